@@ -1,0 +1,68 @@
+// The texts matched in one file, in the order in which they stand there, duplicates included.
+// Kept in one block of bytes with an end offset per match, so that millions of short matches
+// cost no heap allocation each.
+#pragma once
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+class MatchList {
+public:
+    void Append(std::string_view text) {
+        m_bytes.append(text);
+        m_ends.push_back(m_bytes.size());
+    }
+    void Clear() {
+        m_bytes.clear();
+        m_ends.clear();
+    }
+    std::size_t Size() const { return m_ends.size(); }
+    bool Empty() const { return m_ends.empty(); }
+    std::string_view operator[](std::size_t index) const {
+        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
+        return std::string_view(m_bytes).substr(begin, m_ends[index] - begin);
+    }
+    // Bytes of all matches together, without separators.
+    std::size_t TotalBytes() const { return m_bytes.size(); }
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator(const MatchList* list, std::size_t index) : m_list(list), m_index(index) {}
+        std::string_view operator*() const { return (*m_list)[m_index]; }
+        Iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++m_index;
+            return before;
+        }
+        bool operator==(const Iterator& other) const = default;
+
+    private:
+        const MatchList* m_list;
+        std::size_t m_index;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, Size()}; }
+
+    bool operator==(const MatchList& other) const = default;
+
+private:
+    std::string m_bytes;
+    std::vector<std::size_t> m_ends;
+};
+
+}  // namespace velmora

@@ -1,0 +1,50 @@
+// Turns the files and folders a user names into files: the file and folder tests, the depth-first
+// folder listing, the expansion of a search's entries into rows, and the error summary.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// True when path exists and, following symlinks, is a regular file. FIFOs, sockets, devices and
+// dangling links are neither file nor folder. False for empty text.
+bool IsFile(const std::string& path);
+
+// True when path exists and, following symlinks, is a directory. False for empty text.
+bool IsFolder(const std::string& path);
+
+// Appends to list the path of every file in folder and in all folders below it, depth first, in the
+// order the OS lists entries (dot-files included, "." and ".." skipped, symlinked folders entered).
+// A folder already on the current descent path (a link cycle) is not entered again; a folder that
+// cannot be read contributes nothing. Paths are folder + "/" (unless it already ends in "/") + name.
+void CollectFolderFiles(const std::string& folder, std::vector<std::string>& list);
+
+// One line of the error summary: template with each "%s" replaced by path and "%%" by "%", then
+// CR LF. The template comes from a language file, so it never reaches printf. Throws AppError when
+// it asks for any other conversion.
+std::string FormatErrorLine(std::string_view templateText, std::string_view path);
+
+// Receives each file that an expansion finds, with the search's pattern (AddResultRow).
+using AddResultRowFn = std::function<void(const std::string& path, const std::string& pattern)>;
+
+// Expands a search's entries: file entries become rows first, in list order, then the files below
+// each folder entry, folder by folder. Returns the ErrorSummary: one error line (from the message
+// table's msgIsNotFileFolder) per entry that is neither file nor folder. Throws AppError when an
+// error line cannot be built; the rows added before stay.
+std::string ExpandEntries(const std::vector<std::string>& entries, const std::string& pattern,
+                          const AddResultRowFn& addResultRow);
+
+// What a drop on the main window yields: the files found, each folder's files at the folder's place,
+// and the ErrorSummary of the paths that are neither file nor folder.
+struct DroppedFiles {
+    std::vector<std::string> files;
+    std::string errorSummary;
+};
+
+// Tests and expands dropped paths in drop order. Throws AppError as ExpandEntries does.
+DroppedFiles CollectDroppedFiles(const std::vector<std::string>& paths);
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+// The result rows and the search of one row: reading a file whole, collecting its matches,
+// and the texts of count, elapsed time and status that the row shows afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/MatchList.h"
+
+namespace velmora {
+
+// One row of the result list. A row is pending exactly while it has no match list.
+struct ResultRow {
+    std::string path;                    // the file, as the user or the folder listing gave it
+    std::string countText = "0";         // number of matches, decimal
+    std::string elapsedText = "00:00:00";
+    std::string statusText;              // copied from the message table when written
+    std::string pattern;                 // the search's regular expression, never shown
+    std::optional<MatchList> matches;    // present once the file was searched
+
+    bool IsPending() const { return !matches.has_value(); }
+};
+
+// A new pending row: count "0", time "00:00:00", the current waiting status.
+ResultRow NewResultRow(std::string path, std::string pattern);
+
+// The whole content of a regular file as bytes. Throws AppError "Cannot open file ..." naming the
+// full path and the OS reason when it cannot be opened, or is not a regular file.
+std::string ReadFileText(const std::string& path);
+
+// A 32-bit millisecond tick counter of a steady clock; differences are taken modulo 2^32.
+uint32_t TickCount();
+
+// "%.2d:%.2d:%.2d:%.2d" of hours (not reduced to a day), minutes, seconds and milliseconds.
+std::string FormatElapsedTime(uint32_t milliseconds);
+
+// Searches one pending row: reads its file, collects the matches of its pattern, and writes count,
+// match list, elapsed time and the done status into it. Throws AppError when the file cannot be read
+// or searched; the row is then left exactly as it was.
+void SearchPendingRow(ResultRow& row);
+
+}  // namespace velmora

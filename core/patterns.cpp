@@ -1,0 +1,229 @@
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include "core/patterns.h"
+
+#include <pcre2.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/AppError.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::array<std::string_view, SearchTypeCount> kSearchTypeTexts = {
+    "file://", "ftp://", "gopher://", "http://", "https://", "mailto:", "news:",
+    "telnet:", "wais:",  "phone",     "fax",     "Custom Link", "Custom Text"};
+
+constexpr std::string_view kNumberEntry = R"(\d+[\- ]*\d+)";
+constexpr int kFirstNumberType = 9;
+
+// The link body "(?:[set]+|\w+)+" matches exactly the runs of characters from the union of the
+// two sets, but backtracks once per repetition: a 10 MB link exhausts PCRE2's limits. The flat
+// class below matches the same texts in one loop.
+constexpr std::string_view kFlatLinkBody = R"([\$\+\%\~\/\?\;\:\@\&\=\.\-\w]+))";
+
+// Room for the whole match and 99 groups.
+constexpr uint32_t kOffsetPairs = 100;
+
+// Large enough that the JIT never gives up where the interpreter, with its default heap limit,
+// would still succeed on our patterns; the stack only takes memory as it is used.
+constexpr size_t kJitStackStart = 64 * 1024;
+constexpr size_t kJitStackMax = 256 * 1024 * 1024;
+
+std::string LibraryErrorText(int errorCode) {
+    PCRE2_UCHAR buffer[256];
+    if (pcre2_get_error_message(errorCode, buffer, sizeof buffer) < 0) {
+        return "error " + std::to_string(errorCode);
+    }
+    return reinterpret_cast<const char*>(buffer);
+}
+
+// The text that is actually compiled for a pattern: the flat body for the built-in link patterns.
+std::string CompilableForm(const std::string& pattern) {
+    for (int type = 0; type < kFirstNumberType; ++type) {
+        const std::string_view scheme = kSearchTypeTexts[type];
+        if (pattern.size() == 1 + scheme.size() + LinkBodySuffix.size() && pattern[0] == '(' &&
+            std::string_view(pattern).substr(1, scheme.size()) == scheme &&
+            std::string_view(pattern).substr(1 + scheme.size()) == LinkBodySuffix) {
+            return "(" + std::string(scheme) + std::string(kFlatLinkBody);
+        }
+    }
+    return pattern;
+}
+
+// Character tables of the user's locale (LC_CTYPE), made once per process: they decide what \d
+// and \w are and which bytes match regardless of case, bytes 128 to 255 included.
+const uint8_t* LocaleTables() {
+    static const uint8_t* const tables = pcre2_maketables(nullptr);
+    return tables;
+}
+
+struct CodeDeleter {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataDeleter {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+struct JitStackDeleter {
+    void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
+struct MatchContextDeleter {
+    void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
+};
+struct CompileContextDeleter {
+    void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
+};
+
+// One compiled pattern with what a search needs beside it; used by one thread only.
+class CompiledPattern {
+public:
+    explicit CompiledPattern(const std::string& pattern) : m_pattern(pattern) {
+        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
+            pcre2_compile_context_create(nullptr));
+        pcre2_set_character_tables(compileContext.get(), LocaleTables());
+        const std::string compilable = CompilableForm(pattern);
+        int errorCode = 0;
+        PCRE2_SIZE errorOffset = 0;
+        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilable.data()), compilable.size(),
+                                   PCRE2_CASELESS | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext.get()));
+        if (!m_code) {
+            throw AppError("Cannot compile the pattern at offset " + std::to_string(errorOffset) + ": " +
+                           LibraryErrorText(errorCode));
+        }
+        m_matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
+        if (pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
+            m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+            m_matchContext.reset(pcre2_match_context_create(nullptr));
+            if (m_jitStack && m_matchContext) {
+                pcre2_jit_stack_assign(m_matchContext.get(), nullptr, m_jitStack.get());
+                m_useJit = true;
+            }
+        }
+    }
+
+    const std::string& Pattern() const { return m_pattern; }
+
+    void Collect(std::string_view text, MatchList& list) {
+        const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+        PCRE2_SIZE start = 0;
+        for (;;) {
+            const int result = Match(subject, text.size(), start);
+            if (result == PCRE2_ERROR_NOMATCH) {
+                return;
+            }
+            if (result < 0) {
+                throw AppError("The search stopped with an error of the pattern library: " +
+                               LibraryErrorText(result));
+            }
+            const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
+            const int groups = result == 0 ? static_cast<int>(kOffsetPairs) : result;
+            for (int group = 1; group < groups; ++group) {
+                const PCRE2_SIZE begin = offsets[2 * group];
+                const PCRE2_SIZE end = offsets[2 * group + 1];
+                list.Append(begin == PCRE2_UNSET ? std::string_view{} : text.substr(begin, end - begin));
+            }
+            // Under PCRE2_NOTEMPTY a match always moves on; the guard keeps the walk finite regardless.
+            start = offsets[1] > start ? offsets[1] : start + 1;
+            if (start >= text.size()) {
+                return;
+            }
+        }
+    }
+
+private:
+    int Match(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
+        if (m_useJit) {
+            const int result = pcre2_jit_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY,
+                                               m_matchData.get(), m_matchContext.get());
+            if (result != PCRE2_ERROR_JIT_STACKLIMIT) {
+                return result;
+            }
+        }
+        return pcre2_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY | PCRE2_NO_JIT, m_matchData.get(),
+                           nullptr);
+    }
+
+    std::string m_pattern;
+    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
+    std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> m_jitStack;
+    std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_matchContext;
+    bool m_useJit = false;
+};
+
+// Compiling and JIT-compiling costs more than searching a small file, and a search runs one
+// pattern over many files: each thread keeps its few most recent patterns.
+CompiledPattern& CachedPattern(const std::string& pattern) {
+    constexpr size_t kCacheSize = 4;
+    thread_local std::vector<std::unique_ptr<CompiledPattern>> cache;
+    for (size_t i = 0; i < cache.size(); ++i) {
+        if (cache[i]->Pattern() == pattern) {
+            std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
+                        cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return *cache.front();
+        }
+    }
+    auto compiled = std::make_unique<CompiledPattern>(pattern);
+    if (cache.size() == kCacheSize) {
+        cache.pop_back();
+    }
+    cache.insert(cache.begin(), std::move(compiled));
+    return *cache.front();
+}
+
+}  // namespace
+
+std::array<std::string, LinkPatternCount> LinkPatterns = {
+    "file://", "ftp://", "gopher://", "http://", "https://", "mailto:", "news:", "telnet:", "wais:",
+    std::string(kNumberEntry), std::string(kNumberEntry)};
+
+const std::array<std::string_view, SearchTypeCount>& SearchTypeTexts() {
+    return kSearchTypeTexts;
+}
+
+void BuildLinkPatterns() {
+    // Completed from the base entries rather than from the current ones, so that a second call
+    // leaves the table as the first one did.
+    for (int index = 0; index < LinkPatternCount; ++index) {
+        const std::string base(index < kFirstNumberType ? kSearchTypeTexts[index] : kNumberEntry);
+        LinkPatterns[index] = index < kFirstNumberType ? "(" + base + std::string(LinkBodySuffix) : "(" + base + ")";
+    }
+}
+
+std::string EscapeRegExText(std::string_view text) {
+    // The backslash comes first in the fixed order of replacements; doing all of them in one walk
+    // gives the same text, since no replacement inserts anything but a backslash before its character.
+    constexpr std::string_view kMetacharacters = "\\^$.[]|()?*+{}";
+    std::string escaped;
+    escaped.reserve(text.size() * 2);
+    for (const char c : text) {
+        if (kMetacharacters.find(c) != std::string_view::npos) {
+            escaped += '\\';
+        }
+        escaped += c;
+    }
+    return escaped;
+}
+
+std::string PatternForSearchType(int searchType, std::string_view customText) {
+    if (searchType >= 0 && searchType < LinkPatternCount) {
+        return LinkPatterns[searchType];
+    }
+    return "(" + EscapeRegExText(customText) + ")";
+}
+
+void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list) {
+    if (clearFirst) {
+        list.Clear();
+    }
+    if (text.empty()) {
+        return;
+    }
+    CachedPattern(pattern).Collect(text, list);
+}
+
+}  // namespace velmora

@@ -1,0 +1,28 @@
+// The three renderings of the result rows (text report, CSV report, clipboard summary), byte for
+// byte, and the writing of a report to a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/extraction.h"
+
+namespace velmora {
+
+// Per row: "File name: ", "Matches found: ", "Time elapsed: ", "Status: ", "Matches:", an empty
+// line, one line per match, "-"; every line ends in CR LF.
+std::string BuildTextReport(const std::vector<ResultRow>& rows);
+
+// "File name;Matches found;Matches" CR LF, then per row "path";"count";"match LF match..." CR LF.
+// A double quote inside a value is written doubled, so every record splits into its three fields.
+std::string BuildCsvReport(const std::vector<ResultRow>& rows);
+
+// Lines 1 to 4 and "-" of the text report's block, for each row whose flag in selected is set.
+std::string BuildClipboardSummary(const std::vector<ResultRow>& rows, const std::vector<bool>& selected);
+
+// Creates or truncates fileName and writes all bytes in one write. Throws AppError
+// "Cannot create file "<full path>". <reason>" or "Stream write error".
+void WriteFileText(std::string_view bytes, const std::string& fileName);
+
+}  // namespace velmora

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/AppError.h"
+#include "core/patterns.h"
+
+namespace velmora {
+namespace {
+
+std::vector<std::string> Collect(std::string_view text, const std::string& pattern) {
+    MatchList list;
+    ExtractMatches(text, pattern, true, list);
+    return {list.begin(), list.end()};
+}
+
+class PatternsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { BuildLinkPatterns(); }
+};
+
+TEST_F(PatternsTest, CompletedTableCharacterForCharacter) {
+    const std::string body = R"((?:[\$\+\%\~\/\?\;\:\@\&\=\.\-]+|\w+)+))";
+    EXPECT_EQ(body.size(), 39u);
+    EXPECT_EQ(LinkBodySuffix, body);
+    EXPECT_EQ(LinkPatterns[3], R"((http://(?:[\$\+\%\~\/\?\;\:\@\&\=\.\-]+|\w+)+))");
+    EXPECT_EQ(LinkPatterns[0], "(file://" + body);
+    EXPECT_EQ(LinkPatterns[8], "(wais:" + body);
+    EXPECT_EQ(LinkPatterns[9], R"((\d+[\- ]*\d+))");
+    EXPECT_EQ(LinkPatterns[10], LinkPatterns[9]);
+    const auto& texts = SearchTypeTexts();
+    EXPECT_EQ(texts[0], "file://");
+    EXPECT_EQ(texts[3], "http://");
+    EXPECT_EQ(texts[12], "Custom Text");
+    for (int type = 0; type < 9; ++type) {
+        EXPECT_EQ(PatternForSearchType(type, "ignored"), "(" + std::string(texts[type]) + body) << type;
+    }
+}
+
+TEST(EscapeRegExText, EscapesEveryMetacharacterOnce) {
+    EXPECT_EQ(EscapeRegExText("a.b(c)"), R"(a\.b\(c\))");
+    EXPECT_EQ(EscapeRegExText(R"(c:\temp)"), R"(c:\\temp)");
+    EXPECT_EQ(EscapeRegExText(R"(\^$.[]|()?*+{})"), R"(\\\^\$\.\[\]\|\(\)\?\*\+\{\})");
+    EXPECT_EQ(EscapeRegExText("# -/ "), "# -/ ");
+    EXPECT_EQ(PatternForSearchType(11, "a.b(c)"), R"((a\.b\(c\)))");
+    EXPECT_EQ(PatternForSearchType(12, ""), "()");
+}
+
+struct MatchCase {
+    const char* name;
+    int searchType;
+    std::string customText;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+class ExtractMatchesCases : public PatternsTest, public ::testing::WithParamInterface<MatchCase> {};
+
+TEST_P(ExtractMatchesCases, CollectsExpectedTexts) {
+    const MatchCase& c = GetParam();
+    EXPECT_EQ(Collect(c.text, PatternForSearchType(c.searchType, c.customText)), c.expected);
+}
+
+const MatchCase kMatchCases[] = {
+    {"CaselessKeepsCaseAndEndsBeforeComma", 3, "", "x HTTP://A/B, y", {"HTTP://A/B"}},
+    {"SchemeFollowedByBlankIsNoLink", 3, "", "http:// x", {}},
+    {"SchemeInsideBodyIsOneLink", 3, "", "http://a/http://b", {"http://a/http://b"}},
+    {"LinkEndsAtQuoteAndAngle", 3, "", "<a href=\"http://e.org/p?q=1&r=2\">http://x.y</a>",
+     {"http://e.org/p?q=1&r=2", "http://x.y"}},
+    {"LinkEndsAtHashAndParenthesis", 3, "", "(http://a.b/c#frag)", {"http://a.b/c"}},
+    {"MailtoLinks", 5, "", "write to mailto:Joe@Example.com; or MAILTO:x@y", {"mailto:Joe@Example.com;", "MAILTO:x@y"}},
+    {"PhoneSplitsDate", 9, "", "2024-01-15", {"2024-01", "15"}},
+    {"PhoneTakesOnlyFirstPair", 9, "", "1 2 3", {"1 2"}},
+    {"PhoneNeedsTwoDigits", 9, "", "7", {}},
+    {"FaxEqualsPhone", 10, "", "call 555 - 1234 now", {"555 - 1234"}},
+    {"CustomNoOverlap", 12, "aa", "aaaa", {"aa", "aa"}},
+    {"CustomOddLength", 12, "aa", "aaa", {"aa"}},
+    {"CustomDotIsLiteral", 11, "a.b", "A.B axb", {"A.B"}},
+    {"CustomBackslash", 12, R"(c:\temp)", R"(dir C:\TEMP)", {R"(C:\TEMP)"}},
+    {"EmptyCustomNeverMatches", 12, "", "anything", {}},
+    {"CustomLinkEqualsCustomText", 11, "ab", "xaby AB", {"ab", "AB"}},
+    {"ZeroBytesAreOrdinary", 3, "", std::string("\0http://a\0b\0http://c", 20), {"http://a", "http://c"}},
+    {"CustomTextAcrossZeroByte", 12, std::string("a\0b", 3), std::string("xa\0bx", 5), {std::string("a\0b", 3)}},
+    {"EmptyText", 3, "", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtractMatchesCases, ::testing::ValuesIn(kMatchCases),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(PatternsTest, ClearFirstFlag) {
+    MatchList list;
+    list.Append("old");
+    ExtractMatches("http://a", LinkPatterns[3], false, list);
+    ASSERT_EQ(list.Size(), 2u);
+    EXPECT_EQ(list[0], "old");
+    ExtractMatches("", LinkPatterns[3], true, list);
+    EXPECT_TRUE(list.Empty());
+}
+
+TEST(ExtractMatches, BaseEntriesCollectNothingBeforeCompletion) {
+    // Before the table is completed a scheme entry has no capturing group.
+    MatchList list;
+    ExtractMatches("http://a", "http://", true, list);
+    EXPECT_TRUE(list.Empty());
+}
+
+TEST_F(PatternsTest, VeryLongLinkBetweenOrdinaryLinks) {
+    std::string longLink = "http://";
+    for (int i = 0; i < 5'000'000; ++i) {
+        longLink += "a/";
+    }
+    const std::string text = "http://first.org " + longLink + " http://last.org";
+    const auto matches = Collect(text, LinkPatterns[3]);
+    ASSERT_EQ(matches.size(), 3u);
+    EXPECT_EQ(matches[0], "http://first.org");
+    EXPECT_EQ(matches[1], longLink);
+    EXPECT_EQ(matches[2], "http://last.org");
+}
+
+TEST(ExtractMatches, BadPatternRaisesWithOffsetAndLibraryText) {
+    MatchList list;
+    try {
+        ExtractMatches("abc", "(a", true, list);
+        FAIL() << "no error";
+    } catch (const AppError& error) {
+        EXPECT_NE(std::string(error.what()).find("offset 2"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("missing closing parenthesis"), std::string::npos) << error.what();
+    }
+    // An empty text is never searched, so even a bad pattern raises nothing.
+    EXPECT_NO_THROW(ExtractMatches("", "(a", true, list));
+}
+
+TEST(ExtractMatches, LibraryFailureIsRaisedNotSwallowed) {
+    // Catastrophic backtracking exceeds the match limit: the walk must not end silently.
+    const std::string text = std::string(40, 'a') + "b";
+    MatchList list;
+    EXPECT_THROW(ExtractMatches(text, "((a+)+$)", true, list), AppError);
+}
+
+}  // namespace
+}  // namespace velmora
