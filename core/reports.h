@@ -18,6 +18,16 @@ std::string BuildTextReport(const std::vector<ResultRow>& rows);
 // A double quote inside a value is written doubled, so every record splits into its three fields.
 std::string BuildCsvReport(const std::vector<ResultRow>& rows);
 
+// The text report's block of one row, appended to out: a report too large to hold can be written
+// block by block, and the blocks in row order are the text report.
+void AppendTextReportBlock(std::string& out, const ResultRow& row);
+
+// The CSV report's first line, CR LF included.
+inline constexpr std::string_view CsvReportHeader = "File name;Matches found;Matches\r\n";
+
+// The CSV record of one row, appended to out: the header and the records in row order are the CSV report.
+void AppendCsvRecord(std::string& out, const ResultRow& row);
+
 // Lines 1 to 4 and "-" of the text report's block, for each row whose flag in selected is set.
 std::string BuildClipboardSummary(const std::vector<ResultRow>& rows, const std::vector<bool>& selected);
 

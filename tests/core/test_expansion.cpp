@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+#include "core/AppError.h"
+#include "core/expansion.h"
+#include "i18n/UnitMsgs.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+using Paths = std::vector<std::string>;
+
+// An independent walk of a tree without link cycles: depth first, in the order the OS lists each
+// folder, folders entered, only non-folders reported.
+Paths ListingOrder(const std::string& folder) {
+    Paths files;
+    for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (!fs::is_directory(it->path())) {
+            files.push_back(it->path().string());
+        }
+    }
+    return files;
+}
+
+Paths Collect(const std::string& folder) {
+    Paths list;
+    CollectFolderFiles(folder, list);
+    return list;
+}
+
+struct Row {
+    std::string path;
+    std::string pattern;
+    bool operator==(const Row&) const = default;
+};
+
+struct Expansion {
+    std::vector<Row> rows;
+    std::string summary;
+};
+
+Expansion Expand(const Paths& entries, const std::string& pattern = "(p)") {
+    Expansion result;
+    result.summary = ExpandEntries(entries, pattern, [&](const std::string& path, const std::string& rowPattern) {
+        result.rows.push_back({path, rowPattern});
+    });
+    return result;
+}
+
+Paths RowPaths(const Expansion& expansion) {
+    Paths paths;
+    for (const Row& row : expansion.rows) {
+        paths.push_back(row.path);
+    }
+    return paths;
+}
+
+std::string ErrorLine(const std::string& path) {
+    return "\"" + path + "\" is not a file/folder.\r\n";
+}
+
+// Restores the message table's error-line text that a test replaces, as a language file would.
+class ErrorTextOverride {
+public:
+    explicit ErrorTextOverride(std::string text) : m_saved(std::exchange(Messages().msgIsNotFileFolder, text)) {}
+    ~ErrorTextOverride() { Messages().msgIsNotFileFolder = m_saved; }
+
+private:
+    std::string m_saved;
+};
+
+TEST(FileAndFolderTests, FollowLinksAndRefuseSpecialFiles) {
+    TempDir dir;
+    const std::string file = dir.Write("file.txt", "x");
+    const std::string folder = dir.MakeDir("folder");
+    ASSERT_EQ(symlink(file.c_str(), (dir / "link-to-file").c_str()), 0);
+    ASSERT_EQ(symlink(folder.c_str(), (dir / "link-to-folder").c_str()), 0);
+    ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        bool isFile;
+        bool isFolder;
+    } cases[] = {
+        {file, true, false},
+        {folder, false, true},
+        {folder + "/", false, true},
+        {dir / "link-to-file", true, false},
+        {dir / "link-to-folder", false, true},
+        {dir / "dangling", false, false},
+        {dir / "fifo", false, false},
+        {"/dev/null", false, false},
+        {dir / "missing", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsFile(c.path), c.isFile) << c.path;
+        EXPECT_EQ(IsFolder(c.path), c.isFolder) << c.path;
+    }
+}
+
+TEST(CollectFolderFiles, DepthFirstInListingOrderWithDotFiles) {
+    TempDir dir;
+    for (const char* name : {"t/a.txt", "t/b.txt", "t/.hidden", "t/S/s1.txt", "t/S/s2.txt", "t/S/deep/d.txt",
+                             "t/.dotdir/x.txt", "t/T/t.txt", "t/z.bin"}) {
+        dir.Write(name, "content");
+    }
+    dir.MakeDir("t/empty/emptier");
+    const Paths found = Collect(dir / "t");
+    EXPECT_EQ(found, ListingOrder(dir / "t"));
+    Paths sorted = found;
+    std::sort(sorted.begin(), sorted.end());
+    const std::string t = dir / "t/";
+    EXPECT_EQ(sorted, (Paths{t + ".dotdir/x.txt", t + ".hidden", t + "S/deep/d.txt", t + "S/s1.txt", t + "S/s2.txt",
+                             t + "T/t.txt", t + "a.txt", t + "b.txt", t + "z.bin"}));
+}
+
+TEST(CollectFolderFiles, TrailingSlashGivesTheSamePaths) {
+    TempDir dir;
+    dir.Write("d/one.txt", "1");
+    dir.Write("d/sub/two.txt", "2");
+    const Paths plain = Collect(dir / "d");
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(Collect(dir / "d/"), plain);
+    EXPECT_EQ(Collect(dir / "d//"), plain);
+    for (const std::string& path : plain) {
+        EXPECT_EQ(path.find("//"), std::string::npos) << path;
+    }
+}
+
+TEST(CollectFolderFiles, NothingFromEmptyMissingOrFileArguments) {
+    TempDir dir;
+    dir.MakeDir("only-folders/a/b");
+    dir.MakeDir("only-folders/c");
+    const std::string file = dir.Write("file.txt", "x");
+    for (const std::string& folder : {dir / "only-folders", dir / "missing", file, std::string()}) {
+        EXPECT_TRUE(Collect(folder).empty()) << folder;
+    }
+}
+
+TEST(CollectFolderFiles, EntersLinkedFoldersButNoLinkCycle) {
+    TempDir dir;
+    dir.Write("d/A/x.txt", "x");
+    // A second route to A that is no cycle: its files are listed again under that route.
+    ASSERT_EQ(symlink("A", (dir / "d/L").c_str()), 0);
+    // Links back to folders on the descent path: following them would never end.
+    ASSERT_EQ(symlink("..", (dir / "d/A/up").c_str()), 0);
+    ASSERT_EQ(symlink(".", (dir / "d/A/self").c_str()), 0);
+    Paths found = Collect(dir / "d");
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Paths{dir / "d/A/x.txt", dir / "d/L/x.txt"}));
+}
+
+TEST(FormatErrorLine, ReplacesPathAndPercentOnly) {
+    const struct {
+        const char* templateText;
+        const char* line;
+    } cases[] = {
+        {"\"%s\" is not a file/folder.", "\"/p 100%\" is not a file/folder.\r\n"},
+        {"no path here", "no path here\r\n"},
+        {"100%% sure: %s", "100% sure: /p 100%\r\n"},
+        {"%s", "/p 100%\r\n"},
+        {"", "\r\n"},
+        {"%%s is literal", "%s is literal\r\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatErrorLine(c.templateText, "/p 100%"), c.line) << c.templateText;
+    }
+}
+
+TEST(FormatErrorLine, RefusesEveryOtherConversion) {
+    for (const char* templateText : {"%d files", "%s and %s", "%n", "%10s", "%-s", "ends in %", "%S", "%%%"}) {
+        EXPECT_THROW(FormatErrorLine(templateText, "/p"), AppError) << templateText;
+    }
+}
+
+TEST(ExpandEntries, FileEntriesFirstThenEachFolderDepthFirst) {
+    TempDir dir;
+    dir.Write("D1/a.txt", "a");
+    dir.Write("D1/S/s.txt", "s");
+    dir.Write("D1/b.txt", "b");
+    const std::string f = dir.Write("f.txt", "f");
+    dir.Write("D2/c.txt", "c");
+
+    const Expansion expansion = Expand({dir / "D1", f, dir / "X", dir / "D2/"}, "(pattern)");
+    Paths expected{f};
+    for (const std::string& path : ListingOrder(dir / "D1")) {
+        expected.push_back(path);
+    }
+    expected.push_back(dir / "D2/c.txt");
+    EXPECT_EQ(RowPaths(expansion), expected);
+    for (const Row& row : expansion.rows) {
+        EXPECT_EQ(row.pattern, "(pattern)");
+    }
+    EXPECT_EQ(expansion.summary, ErrorLine(dir / "X"));
+}
+
+TEST(ExpandEntries, RepeatsAndSpecialFiles) {
+    TempDir dir;
+    const std::string f = dir.Write("f.txt", "f");
+    const std::string inner = dir.Write("D/inner.txt", "i");
+    ASSERT_EQ(mkfifo((dir / "D/fifo").c_str(), 0600), 0);
+
+    // Every time a file is reached it gives a row: named twice, and named and below a named folder.
+    // The FIFO below the folder is listed, but is no file when its turn comes.
+    const Expansion expansion = Expand({f, dir / "D", "", inner, f});
+    EXPECT_EQ(RowPaths(expansion), (Paths{f, inner, f, inner}));
+    EXPECT_EQ(expansion.summary, ErrorLine("") + ErrorLine(dir / "D/fifo"));
+
+    const Expansion nothing = Expand({});
+    EXPECT_TRUE(nothing.rows.empty());
+    EXPECT_TRUE(nothing.summary.empty());
+}
+
+TEST(ExpandEntries, ErrorLinesFollowTheMessageTable) {
+    TempDir dir;
+    const ErrorTextOverride text("Missing!");
+    EXPECT_EQ(Expand({dir / "x", dir / "y"}).summary, "Missing!\r\nMissing!\r\n");
+}
+
+TEST(ExpandEntries, UnusableErrorTextStopsAtThatPath) {
+    TempDir dir;
+    const std::string before = dir.Write("before.txt", "1");
+    const std::string after = dir.Write("after.txt", "2");
+    const ErrorTextOverride text("%s is missing (%d)");
+    Paths added;
+    EXPECT_THROW(ExpandEntries({before, dir / "missing", after}, "(p)",
+                               [&](const std::string& path, const std::string&) { added.push_back(path); }),
+                 AppError);
+    EXPECT_EQ(added, Paths{before});
+}
+
+TEST(CollectDroppedFiles, FolderFilesStandAtTheFolderPlace) {
+    TempDir dir;
+    const std::string first = dir.Write("first.txt", "1");
+    const std::string inner = dir.Write("D/inner.txt", "i");
+    const std::string last = dir.Write("last.txt", "2");
+    const DroppedFiles dropped = CollectDroppedFiles({first, dir / "D", dir / "gone", last});
+    EXPECT_EQ(dropped.files, (Paths{first, inner, last}));
+    EXPECT_EQ(dropped.errorSummary, ErrorLine(dir / "gone"));
+}
+
+}  // namespace
+}  // namespace velmora
