@@ -1,0 +1,24 @@
+#include "ui/ErrorGuard.h"
+
+#include <QMessageBox>
+#include <QString>
+
+namespace velmora {
+
+std::string StandardErrorText(std::string_view message) {
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.')) {
+        text += '.';
+    }
+    return text;
+}
+
+void ShowStandardError(QWidget* owner, std::string_view message) {
+    const std::string text = StandardErrorText(message);
+    QMessageBox box(QMessageBox::Critical,
+                    QString::fromUtf8(ApplicationTitle.data(), qsizetype(ApplicationTitle.size())),
+                    QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace velmora

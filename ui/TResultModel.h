@@ -1,0 +1,52 @@
+// The rows of the result list as a Qt table model: one velmora::ResultRow per file, in the order in
+// which they were added. The rows keep their bytes; the texts on screen are derived when painted.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "core/extraction.h"
+
+class TResultModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { ColumnFilename, ColumnMatchesFound, ColumnTimeElapsed, ColumnStatus, ColumnCount };
+
+    explicit TResultModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Removes rows; each one passes through the deletion handler first.
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    const std::vector<velmora::ResultRow>& Rows() const { return m_rows; }
+    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    velmora::ResultRow& Row(int row) { return m_rows[static_cast<size_t>(row)]; }
+    const velmora::ResultRow& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
+
+    // Appends at the end, in one insertion for the whole batch.
+    void AppendRow(velmora::ResultRow row);
+    void AppendRows(std::vector<velmora::ResultRow> rows);
+
+    // Tells the views that the texts of row have changed; only columns first to last are repainted.
+    void NotifyRowChanged(int row, Column first = ColumnFilename, Column last = ColumnStatus);
+
+    void SetColumnCaption(Column column, const QString& caption);
+
+    // Runs for every row that leaves the model, before it goes.
+    void SetDeletionHandler(std::function<void(velmora::ResultRow&)> handler) {
+        m_deletionHandler = std::move(handler);
+    }
+
+private:
+    std::vector<velmora::ResultRow> m_rows;
+    std::array<QString, ColumnCount> m_captions;
+    std::function<void(velmora::ResultRow&)> m_deletionHandler;
+};

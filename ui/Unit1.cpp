@@ -1,0 +1,698 @@
+#include "ui/Unit1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+
+#include "core/AppError.h"
+#include "core/expansion.h"
+#include "core/patterns.h"
+#include "i18n/UnitMsgs.h"
+#include "ui/Unit2.h"
+
+// The icons are compiled into the GUI library, a static one, whose resources must be registered by
+// hand (outside any namespace).
+static void RegisterIcons() {
+    Q_INIT_RESOURCE(icons);
+}
+
+namespace {
+
+constexpr const char* HomePageAddress = "https://velmora.example/";
+
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Connects signal of sender to a handler of the window, run through the window's error guard.
+template <class Sender, class Signal>
+void ConnectHandler(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handler)()) {
+    QObject::connect(sender, signal, form, [form, handler] { form->Guarded([form, handler] { (form->*handler)(); }); });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The result list
+
+TResultView::TResultView(QWidget* parent) : QTreeView(parent) {}
+
+void TResultView::ShareColumnWidths() {
+    const int columns = header()->count();
+    if (columns == 0) {
+        return;
+    }
+    const int width = viewport()->width();
+    const int share = width / columns;
+    for (int column = 0; column < columns; ++column) {
+        header()->resizeSection(column, column == 0 ? share + width % columns : share);
+    }
+}
+
+bool TResultView::event(QEvent* event) {
+    // An item view claims keys such as Ctrl+A, Ctrl+C and Del for itself; the window's menu entries
+    // carry those commands, so every key that one of the window's actions holds is left to them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(keyEvent->keyCombination());
+        for (const QAction* action : window()->findChildren<QAction*>()) {
+            if (action->isEnabled() && action->isVisible() && action->shortcut() == pressed) {
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QTreeView::event(event);
+}
+
+void TResultView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    ShareColumnWidths();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the window
+
+TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
+    : QMainWindow(parent), m_executableFolder(std::move(executableFolder)) {
+    RegisterIcons();
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(FromBytes(std::string(velmora::ApplicationTitle)));
+
+    CreateResultList();
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+
+    TimerProcessActive = new QTimer(this);
+    TimerProcessActive->setObjectName(QStringLiteral("TimerProcessActive"));
+    TimerProcessActive->setInterval(100);
+    connect(TimerProcessActive, &QTimer::timeout, this, [this] {
+        Guarded([this] { TimerProcessActiveTimer(); });
+        // A close asked for while the pass ran takes effect once the pass has ended, however it ended.
+        if (m_closeWhenPassEnds && !PassInProgress()) {
+            m_closeWhenPassEnds = false;
+            close();
+        }
+    });
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    OpenDialog1->setNameFilters({QStringLiteral("Language files (*.lng)"), QStringLiteral("All files (*)")});
+
+    CreateResultCommands();
+
+    resize(688, 422 + menuBar()->sizeHint().height());
+
+    Guarded([this] { FormCreate(); });
+
+    FormNewSearch = new TFormNewSearch(this);
+}
+
+TFormMain::~TFormMain() {
+    Guarded([this] { FormDestroy(); });
+    // The rows go before the window's other parts, each through the deletion handler.
+    m_model->removeRows(0, m_model->RowCount());
+}
+
+void TFormMain::CreateResultList() {
+    m_model = new TResultModel(this);
+    m_model->setObjectName(QStringLiteral("ResultModel"));
+    m_model->SetDeletionHandler([this](velmora::ResultRow& row) { lvResultsDeletion(row); });
+
+    lvResults = new TResultView(this);
+    lvResults->setObjectName(QStringLiteral("lvResults"));
+    lvResults->setModel(m_model);
+    lvResults->setRootIsDecorated(false);
+    lvResults->setItemsExpandable(false);
+    lvResults->setUniformRowHeights(true);
+    lvResults->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvResults->setSortingEnabled(false);
+    lvResults->setAllColumnsShowFocus(true);
+    lvResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvResults->header()->setSectionsClickable(false);
+    lvResults->header()->setSectionsMovable(false);
+    lvResults->header()->setStretchLastSection(false);
+    lvResults->header()->setMinimumSectionSize(0);
+
+    // The selection stays as visible when the list loses the focus.
+    QPalette palette = lvResults->palette();
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    lvResults->setPalette(palette);
+
+    setCentralWidget(lvResults);
+    ConnectHandler(this, lvResults->selectionModel(), &QItemSelectionModel::selectionChanged,
+                   &TFormMain::lvResultsSelectItem);
+}
+
+void TFormMain::CreateActions() {
+    const auto makeAction = [this](QAction*& action, const char* name, const char* caption, QKeySequence shortcut,
+                                   void (TFormMain::*handler)()) {
+        action = new QAction(QString::fromLatin1(caption), this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(shortcut);
+        if (handler != nullptr) {
+            ConnectHandler(this, action, &QAction::triggered, handler);
+        }
+    };
+    makeAction(NewSearch1, "NewSearch1", "&New search", QKeySequence(Qt::CTRL | Qt::Key_N),
+               &TFormMain::btnNewSearchClick);
+    makeAction(SaveResults1, "SaveResults1", "&Save result", QKeySequence(Qt::CTRL | Qt::Key_S),
+               &TFormMain::btnSaveResultsClick);
+    makeAction(Print1, "Print1", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), &TFormMain::Print1Click);
+    makeAction(PrintSetup1, "PrintSetup1", "P&rint Setup...", QKeySequence(), &TFormMain::PrintSetup1Click);
+    makeAction(Exit1, "Exit1", "E&xit", QKeySequence(), &TFormMain::Exit1Click);
+    makeAction(Copy1, "Copy1", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), &TFormMain::btnCopyClick);
+    makeAction(Delete1, "Delete1", "&Delete", QKeySequence(Qt::Key_Delete), &TFormMain::btnDeleteClick);
+    makeAction(SelectAll1, "SelectAll1", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A),
+               &TFormMain::SelectAll1Click);
+    makeAction(Invertselection1, "Invertselection1", "&Invert selection", QKeySequence(Qt::CTRL | Qt::Key_I),
+               &TFormMain::Invertselection1Click);
+    makeAction(Find1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::btnFindClick);
+    // Index and About are kept hidden and disabled, so their keys do nothing.
+    makeAction(Index1, "Index1", "&Index", QKeySequence(Qt::Key_F1), nullptr);
+    makeAction(Homepage1, "Homepage1", "Home Page", QKeySequence(), &TFormMain::Homepage1Click);
+    makeAction(TechSupport1, "TechSupport1", "Tech Support", QKeySequence(), &TFormMain::TechSupport1Click);
+    makeAction(About1, "About1", "&About...", QKeySequence(Qt::CTRL | Qt::Key_F1), nullptr);
+    for (QAction* hidden : {Index1, About1}) {
+        hidden->setVisible(false);
+        hidden->setEnabled(false);
+    }
+}
+
+void TFormMain::CreateMenus() {
+    const auto makeMenu = [this](const char* name, const char* caption) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(caption));
+        menu->setObjectName(QString::fromLatin1(name));
+        return menu;
+    };
+    const auto separator = [](QMenu* menu, const char* name) {
+        QAction* line = menu->addSeparator();
+        line->setObjectName(QString::fromLatin1(name));
+        return line;
+    };
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+
+    File1 = makeMenu("File1", "&File");
+    File1->addAction(NewSearch1);
+    File1->addAction(SaveResults1);
+    separator(File1, "N2");
+    File1->addAction(Print1);
+    File1->addAction(PrintSetup1);
+    separator(File1, "N1");
+    File1->addAction(Exit1);
+
+    Edit1 = makeMenu("Edit1", "&Edit");
+    Edit1->addAction(Copy1);
+    Edit1->addAction(Delete1);
+    separator(Edit1, "N4");
+    Edit1->addAction(SelectAll1);
+    Edit1->addAction(Invertselection1);
+    separator(Edit1, "N5");
+    Edit1->addAction(Find1);
+
+    Help1 = makeMenu("Help1", "&Help");
+    Help1->addAction(Index1);
+    separator(Help1, "N3")->setVisible(false);
+    Help1->addAction(Homepage1);
+    Help1->addAction(TechSupport1);
+    Help1->addAction(About1);
+}
+
+QToolButton* TFormMain::AddToolButton(const char* name, const char* caption, const char* hint) {
+    auto* button = new QToolButton(ToolBar1);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setText(QString::fromLatin1(caption));
+    button->setToolTip(QString::fromLatin1(hint));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setMinimumWidth(65);
+    button->setFocusPolicy(Qt::NoFocus);
+    ToolBar1->addWidget(button);
+    return button;
+}
+
+void TFormMain::CreateToolBar() {
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    const auto divider = [this](const char* name) {
+        ToolBar1->addSeparator()->setObjectName(QString::fromLatin1(name));
+    };
+
+    btnNewSearch = AddToolButton("btnNewSearch", "New search", "Start a new search");
+    btnSaveResults = AddToolButton("btnSaveResults", "Save result", "Save the results into a file");
+    divider("ToolButton9");
+    btnStartStop = AddToolButton("btnStartStop", "Start", "Start/stop the current search");
+    divider("ToolButton10");
+    btnCopy = AddToolButton("btnCopy", "Copy", "Copy selected results to clipboard");
+    btnDelete = AddToolButton("btnDelete", "Delete", "Delete selected results");
+    btnFind = AddToolButton("btnFind", "Find", "Find a specific result");
+    divider("ToolButton11");
+    btnLanguage = AddToolButton("btnLanguage", "Language", "Choose the language");
+
+    ToolButton8 = new QToolButton(ToolBar1);
+    ToolButton8->setObjectName(QStringLiteral("ToolButton8"));
+    ToolButton8->setPopupMode(QToolButton::MenuButtonPopup);
+    ToolButton8->setIconSize(QSize(24, 24));
+    ToolBar1->addWidget(ToolButton8)->setVisible(false);
+
+    btnCopy->setEnabled(false);
+    btnDelete->setEnabled(false);
+
+    ConnectHandler(this, btnNewSearch, &QToolButton::clicked, &TFormMain::btnNewSearchClick);
+    ConnectHandler(this, btnSaveResults, &QToolButton::clicked, &TFormMain::btnSaveResultsClick);
+    ConnectHandler(this, btnStartStop, &QToolButton::clicked, &TFormMain::btnStartStopClick);
+    ConnectHandler(this, btnCopy, &QToolButton::clicked, &TFormMain::btnCopyClick);
+    ConnectHandler(this, btnDelete, &QToolButton::clicked, &TFormMain::btnDeleteClick);
+    ConnectHandler(this, btnFind, &QToolButton::clicked, &TFormMain::btnFindClick);
+    ConnectHandler(this, btnLanguage, &QToolButton::clicked, &TFormMain::btnLanguageClick);
+}
+
+void TFormMain::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    ProgressBar = new QProgressBar(bar);
+    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBar->setFixedWidth(150);
+    ProgressBar->setTextVisible(false);
+    bar->addPermanentWidget(ProgressBar);
+    ProgressBar->hide();
+    // The bar keeps its height whether the progress bar shows or not.
+    bar->setFixedHeight(ProgressBar->sizeHint().height() + 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TFormMain::FormCreate() {
+    SetRunning(false);
+    LoadSettings();
+    setAcceptDrops(true);
+    RecreateImageList32();
+    velmora::BuildLinkPatterns();
+}
+
+void TFormMain::LoadSettings() {
+    velmora::LoadSettings(m_settings, m_executableFolder, this);
+}
+
+void TFormMain::SaveSettings() {
+    velmora::SaveSettings(m_settings, m_executableFolder);
+}
+
+void TFormMain::RecreateImageList32() {
+    const std::array<std::pair<QToolButton*, const char*>, 8> icons{{
+        {btnNewSearch, ":/icons/newsearch.svg"},
+        {btnSaveResults, ":/icons/save.svg"},
+        {btnStartStop, ":/icons/startstop.svg"},
+        {btnCopy, ":/icons/copy.svg"},
+        {btnDelete, ":/icons/delete.svg"},
+        {btnFind, ":/icons/find.svg"},
+        {btnLanguage, ":/icons/language.svg"},
+        {ToolButton8, ":/icons/clipboard.svg"},
+    }};
+    // Every icon is drawn once before any is set, so that a missing one changes nothing.
+    std::array<QIcon, icons.size()> loaded;
+    for (size_t i = 0; i < icons.size(); ++i) {
+        loaded[i] = QIcon(QString::fromLatin1(icons[i].second));
+        if (loaded[i].pixmap(QSize(24, 24)).isNull()) {
+            throw velmora::AppError("Invalid ImageList");
+        }
+    }
+    for (size_t i = 0; i < icons.size(); ++i) {
+        icons[i].first->setIcon(loaded[i]);
+    }
+}
+
+void TFormMain::FormShow() {
+    resize(width() + 1, height());
+    const QRect screenArea = screen()->geometry();
+    const QRect frame = frameGeometry();
+    move(screenArea.left() + (screenArea.width() - frame.width()) / 2,
+         screenArea.top() + (screenArea.height() - frame.height()) / 2);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TFormMain::FormDestroy() {
+    SaveSettings();
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        Guarded([this] { FormShow(); });
+    }
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+    // A pass under way is not cut short: the window stays usable and closes when the pass ends.
+    if (PassInProgress()) {
+        m_closeWhenPassEnds = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TFormMain::Exit1Click() {
+    close();
+}
+
+void TFormMain::Homepage1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePageAddress)));
+}
+
+void TFormMain::TechSupport1Click() {
+    QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePageAddress) + QStringLiteral("support/")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captions from a language file
+
+void TFormMain::SetControlText(velmora::ControlTarget target, const std::string& text) {
+    using velmora::ControlTarget;
+    const QString caption = FromBytes(text);
+    QMenu* menu = nullptr;
+    QAction* action = nullptr;
+    QToolButton* button = nullptr;
+    switch (target) {
+        case ControlTarget::File1:
+            menu = File1;
+            break;
+        case ControlTarget::Edit1:
+            menu = Edit1;
+            break;
+        case ControlTarget::Help1:
+            menu = Help1;
+            break;
+        case ControlTarget::NewSearch1:
+            action = NewSearch1;
+            break;
+        case ControlTarget::SaveResults1:
+            action = SaveResults1;
+            break;
+        case ControlTarget::Print1:
+            action = Print1;
+            break;
+        case ControlTarget::PrintSetup1:
+            action = PrintSetup1;
+            break;
+        case ControlTarget::Exit1:
+            action = Exit1;
+            break;
+        case ControlTarget::Copy1:
+            action = Copy1;
+            break;
+        case ControlTarget::Delete1:
+            action = Delete1;
+            break;
+        case ControlTarget::SelectAll1:
+            action = SelectAll1;
+            break;
+        case ControlTarget::Invertselection1:
+            action = Invertselection1;
+            break;
+        case ControlTarget::Find1:
+            action = Find1;
+            break;
+        case ControlTarget::Index1:
+            action = Index1;
+            break;
+        case ControlTarget::Homepage1:
+            action = Homepage1;
+            break;
+        case ControlTarget::TechSupport1:
+            action = TechSupport1;
+            break;
+        case ControlTarget::About1:
+            action = About1;
+            break;
+        case ControlTarget::btnNewSearch:
+            button = btnNewSearch;
+            break;
+        case ControlTarget::btnSaveResults:
+            button = btnSaveResults;
+            break;
+        case ControlTarget::btnStartStop:
+            button = btnStartStop;
+            break;
+        case ControlTarget::btnCopy:
+            button = btnCopy;
+            break;
+        case ControlTarget::btnDelete:
+            button = btnDelete;
+            break;
+        case ControlTarget::btnFind:
+            button = btnFind;
+            break;
+        case ControlTarget::btnLanguage:
+            button = btnLanguage;
+            break;
+        case ControlTarget::ColumnFilename:
+            m_model->SetColumnCaption(TResultModel::ColumnFilename, caption);
+            break;
+        case ControlTarget::ColumnMatchesFound:
+            m_model->SetColumnCaption(TResultModel::ColumnMatchesFound, caption);
+            break;
+        case ControlTarget::ColumnTimeElapsed:
+            m_model->SetColumnCaption(TResultModel::ColumnTimeElapsed, caption);
+            break;
+        case ControlTarget::ColumnStatus:
+            m_model->SetColumnCaption(TResultModel::ColumnStatus, caption);
+            break;
+    }
+    if (menu != nullptr) {
+        menu->setTitle(caption);
+    } else if (action != nullptr) {
+        action->setText(caption);
+    } else if (button != nullptr) {
+        button->setText(caption);
+    }
+}
+
+void TFormMain::btnLanguageClick() {
+    if (OpenDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList chosen = OpenDialog1->selectedFiles();
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const std::string path = velmora::FullPath(QFile::encodeName(chosen.first()).toStdString());
+    if (!m_settings) {
+        m_settings.emplace();
+    }
+    // Recorded before the file is read, so that a file that fails is still tried at the next start.
+    m_settings->list.SetValue("LanguageFile", path);
+    velmora::ApplyLanguage(path, this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows and the extraction pass
+
+void TFormMain::AddResultRow(const std::string& path, const std::string& pattern) {
+    m_model->AppendRow(velmora::NewResultRow(path, pattern));
+}
+
+void TFormMain::lvResultsDeletion(velmora::ResultRow& row) {
+    row.matches.reset();
+}
+
+void TFormMain::SetRunning(bool running) {
+    m_running = running;
+    btnStartStop->setText(FromBytes(running ? velmora::Messages().Stop : velmora::Messages().Start));
+    if (m_running && !TimerProcessActive->isActive()) {
+        TimerProcessActive->start();
+    }
+}
+
+void TFormMain::btnStartStopClick() {
+    SetRunning(!m_running);
+}
+
+void TFormMain::TimerProcessActiveTimer() {
+    // The timer can be started again while a pass waits in its message processing (Stop, then
+    // Start). That pass goes on by itself and reaches every pending row, so no second pass runs
+    // inside it; the timer stays on and its next tick after that pass finds the work done.
+    if (PassInProgress()) {
+        return;
+    }
+    ExtractionPass();
+}
+
+void TFormMain::ExtractionPass() {
+    struct PassDepth {
+        int& depth;
+        explicit PassDepth(int& d) : depth(d) { ++depth; }
+        ~PassDepth() { --depth; }
+    } passDepth(m_passDepth);
+
+    TimerProcessActive->stop();
+    lvResults->selectionModel()->clearSelection();
+    lvResults->selectionModel()->clearCurrentIndex();
+
+    // Rows are taken by position and the count is read afresh each time, so that rows added while
+    // the pass processes messages are reached too. No row can leave the list while a pass is in
+    // progress (Delete refuses), so a position stays the same row.
+    for (int index = 0; index < m_model->RowCount(); ++index) {
+        if (!m_running) {
+            return;
+        }
+        if (!m_model->Row(index).IsPending()) {
+            continue;
+        }
+        m_model->Row(index).statusText = velmora::Messages().msgExtracting;
+        m_model->NotifyRowChanged(index, TResultModel::ColumnStatus, TResultModel::ColumnStatus);
+        QCoreApplication::processEvents();
+        if (index >= m_model->RowCount()) {
+            break;
+        }
+        // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
+        velmora::SearchPendingRow(m_model->Row(index));
+        m_model->NotifyRowChanged(index, TResultModel::ColumnMatchesFound, TResultModel::ColumnStatus);
+        QCoreApplication::processEvents();
+    }
+    SetRunning(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// New search and dropped files
+
+void TFormMain::ShowErrorSummary(const std::string& summary) {
+    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleErrorSummary), FromBytes(summary),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void TFormMain::QueueRows(std::vector<velmora::ResultRow> rows) {
+    m_model->AppendRows(std::move(rows));
+}
+
+void TFormMain::btnNewSearchClick() {
+    FormNewSearch->ApplyCaptions(velmora::Messages());
+    if (FormNewSearch->exec() != QDialog::Accepted) {
+        return;
+    }
+    const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText());
+    // The rows of one search go into the list in one insertion; they are all in before anything
+    // else can happen, since the expansion lets no message through.
+    std::vector<velmora::ResultRow> rows;
+    std::string summary;
+    try {
+        summary = velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
+                                         [&rows](const std::string& path, const std::string& rowPattern) {
+                                             rows.push_back(velmora::NewResultRow(path, rowPattern));
+                                         });
+    } catch (...) {
+        QueueRows(std::move(rows));
+        throw;
+    }
+    QueueRows(std::move(rows));
+    if (!summary.empty()) {
+        ShowErrorSummary(summary);
+    }
+    if (!m_running) {
+        SetRunning(true);
+    }
+}
+
+void TFormMain::ShowProgress(int action, int maximum) {
+    switch (action) {
+        case 0:
+            ProgressBar->setRange(0, maximum);
+            ProgressBar->setValue(0);
+            ProgressBar->setVisible(true);
+            ProgressBar->repaint();
+            break;
+        case 1:
+            ProgressBar->setVisible(false);
+            break;
+        case 2:
+            ProgressBar->setValue(ProgressBar->value() + 1);
+            break;
+        default:
+            break;
+    }
+}
+
+void TFormMain::WMDropFiles(const std::vector<std::string>& paths) {
+    const velmora::DroppedFiles dropped = velmora::CollectDroppedFiles(paths);
+    if (!dropped.errorSummary.empty()) {
+        ShowErrorSummary(dropped.errorSummary);
+    }
+    const int count = static_cast<int>(dropped.files.size());
+    ShowProgress(0, count);
+    for (int i = 0; i < count; ++i) {
+        ShowProgress(2);
+    }
+    ShowProgress(1);
+
+    // Dropped files are searched like a search's entries, under the type the New Search dialog
+    // holds at this moment.
+    const std::string pattern = velmora::PatternForSearchType(
+        FormNewSearch != nullptr ? FormNewSearch->SearchType() : velmora::DefaultSearchType,
+        FormNewSearch != nullptr ? FormNewSearch->CustomText() : std::string());
+    std::vector<velmora::ResultRow> rows;
+    rows.reserve(dropped.files.size());
+    for (const std::string& file : dropped.files) {
+        rows.push_back(velmora::NewResultRow(file, pattern));
+    }
+    QueueRows(std::move(rows));
+    if (!m_running) {
+        SetRunning(true);
+    }
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        }
+    }
+    event->acceptProposedAction();
+    Guarded([this, &paths] { WMDropFiles(paths); });
+}

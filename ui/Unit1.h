@@ -1,0 +1,176 @@
+// The main window: tool bar, menus, the result list and its status bar; start-up and shut-down; the
+// timer-driven extraction pass; dropped files; the language button; and the New search command.
+#pragma once
+
+#include <QMainWindow>
+#include <QTreeView>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/Language.h"
+#include "i18n/Settings.h"
+#include "ui/ErrorGuard.h"
+#include "ui/TResultModel.h"
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TFormNewSearch;
+
+// The result list. It leaves the window's shortcuts (Ctrl+A, Ctrl+C, Del, ...) to the window's
+// menu entries instead of handling those keys itself, and sizes its columns to share its width.
+class TResultView final : public QTreeView {
+    Q_OBJECT
+
+public:
+    explicit TResultView(QWidget* parent = nullptr);
+
+    // Shares the viewport's width equally among the columns, the first one taking the remainder.
+    void ShareColumnWidths();
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// Whatever the result commands keep between uses (their dialogs, the last file name, the printer).
+// Defined with those commands.
+struct TResultCommandsState;
+struct TResultCommandsStateDeleter {
+    void operator()(TResultCommandsState* state) const;
+};
+
+class TFormMain final : public QMainWindow, public velmora::LanguageTargets {
+    Q_OBJECT
+
+public:
+    // executableFolder: the folder of the program (bytes), where settings.ini lives.
+    explicit TFormMain(std::string executableFolder, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // What the commands and the tests work on.
+    TResultModel& Model() { return *m_model; }
+    TResultView* ResultList() { return lvResults; }
+    TFormNewSearch* NewSearchForm() { return FormNewSearch; }
+    bool Running() const { return m_running; }
+    // True while an extraction pass is under way, also while it waits in its message processing.
+    bool PassInProgress() const { return m_passDepth > 0; }
+    const std::string& ExecutableFolder() const { return m_executableFolder; }
+    const std::optional<velmora::Settings>& SettingsList() const { return m_settings; }
+    // Runs body as a handler of this window: a failure shows the standard error box.
+    template <class Body>
+    bool Guarded(Body&& body) noexcept;
+
+    // The operations of the window.
+    void SetRunning(bool running);
+    void AddResultRow(const std::string& path, const std::string& pattern);
+    // Action 0 shows the status bar's progress bar with the range 0..maximum, 1 hides it, 2 steps it.
+    void ShowProgress(int action, int maximum = 0);
+    // Tests and expands dropped paths (bytes, in drop order), shows the summary box and the progress,
+    // and queues the files found under the New Search dialog's current search type.
+    void WMDropFiles(const std::vector<std::string>& paths);
+    void SetControlText(velmora::ControlTarget target, const std::string& text) override;
+
+    // Event handlers, named after the control and the event.
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void btnNewSearchClick();
+    void btnSaveResultsClick();
+    void btnStartStopClick();
+    void btnCopyClick();
+    void btnDeleteClick();
+    void btnFindClick();
+    void FindDialog1Find();
+    void btnLanguageClick();
+    void Print1Click();
+    void PrintSetup1Click();
+    void Exit1Click();
+    void SelectAll1Click();
+    void Invertselection1Click();
+    void Homepage1Click();
+    void TechSupport1Click();
+    void lvResultsSelectItem();
+    void lvResultsDeletion(velmora::ResultRow& row);
+    void TimerProcessActiveTimer();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateResultList();
+    void CreateStatusBar();
+    QToolButton* AddToolButton(const char* name, const char* caption, const char* hint);
+    // Creates what the result commands keep between uses; defined with those commands.
+    void CreateResultCommands();
+
+    void ExtractionPass();
+    void LoadSettings();
+    void SaveSettings();
+    void RecreateImageList32();
+    // Appends rows found for one search or drop, and starts a pass unless one is wanted already.
+    void QueueRows(std::vector<velmora::ResultRow> rows);
+    void ShowErrorSummary(const std::string& summary);
+
+    std::string m_executableFolder;
+    std::optional<velmora::Settings> m_settings;
+    bool m_running = false;
+    int m_passDepth = 0;
+    bool m_shownOnce = false;
+    bool m_closeWhenPassEnds = false;
+
+    TResultModel* m_model = nullptr;
+    TResultView* lvResults = nullptr;
+    QTimer* TimerProcessActive = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    TFormNewSearch* FormNewSearch = nullptr;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnNewSearch = nullptr;
+    QToolButton* btnSaveResults = nullptr;
+    QToolButton* btnStartStop = nullptr;
+    QToolButton* btnCopy = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnFind = nullptr;
+    QToolButton* btnLanguage = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+
+    QMenu* File1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* NewSearch1 = nullptr;
+    QAction* SaveResults1 = nullptr;
+    QAction* Print1 = nullptr;
+    QAction* PrintSetup1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Invertselection1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* Index1 = nullptr;
+    QAction* Homepage1 = nullptr;
+    QAction* TechSupport1 = nullptr;
+    QAction* About1 = nullptr;
+
+    std::unique_ptr<TResultCommandsState, TResultCommandsStateDeleter> m_commands;
+};
+
+template <class Body>
+bool TFormMain::Guarded(Body&& body) noexcept {
+    return velmora::RunGuarded(this, std::forward<Body>(body));
+}

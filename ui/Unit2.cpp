@@ -1,0 +1,332 @@
+#include "ui/Unit2.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/patterns.h"
+#include "ui/ErrorGuard.h"
+
+namespace {
+
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The filters of the file dialog, in the order the user sees them; "All files" is chosen at first.
+const QStringList& FileFilters() {
+    static const QStringList filters{
+        QStringLiteral("HTML Files (*.htm* *.shtm* *.mht)"),
+        QStringLiteral("Server side scripts (*.cgi *.asp* *.php*)"),
+        QStringLiteral("All files (*)"),
+    };
+    return filters;
+}
+
+}  // namespace
+
+std::optional<std::string> ChooseFolder(QWidget* owner) {
+    const QString folder =
+        QFileDialog::getExistingDirectory(owner, QStringLiteral("Choose folder"), QString(),
+                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (folder.isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(folder).toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent)
+    : QWidget(parent), m_associate(associate), m_minimum(minimum), m_maximum(maximum), m_position(minimum) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto& [arrow, delta] : {std::pair{Qt::UpArrow, 1}, std::pair{Qt::DownArrow, -1}}) {
+        auto* button = new QToolButton(this);
+        button->setArrowType(arrow);
+        button->setAutoRepeat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->setFixedWidth(16);
+        button->setObjectName(arrow == Qt::UpArrow ? QStringLiteral("UpDown1Up") : QStringLiteral("UpDown1Down"));
+        connect(button, &QToolButton::clicked, this, [this, step = delta] { Step(step); });
+        layout->addWidget(button);
+    }
+    setFocusPolicy(Qt::NoFocus);
+    setFixedWidth(16);
+    m_associate->installEventFilter(this);
+    SetPosition(minimum);
+}
+
+void TUpDown::SetPosition(int position) {
+    m_position = std::clamp(position, m_minimum, m_maximum);
+    m_associate->setText(QString::number(m_position));
+}
+
+void TUpDown::Step(int delta) {
+    // A number typed into the edit is where the next step starts from.
+    bool isNumber = false;
+    const int typed = m_associate->text().trimmed().toInt(&isNumber);
+    const int from = isNumber ? std::clamp(typed, m_minimum, m_maximum) : m_position;
+    SetPosition(from + delta);
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_associate && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Step(key == Qt::Key_Up ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("FormNewSearch"));
+    setWindowTitle(QStringLiteral("New search"));
+
+    gbFiles = new QGroupBox(QStringLiteral(" Files "), this);
+    gbFiles->setObjectName(QStringLiteral("gbFiles"));
+    const auto makeButton = [](QWidget* owner, const char* name, const char* caption) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), owner);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        return button;
+    };
+    btnAdd = makeButton(gbFiles, "btnAdd", "Add...");
+    btnDelete = makeButton(gbFiles, "btnDelete", "Delete");
+    btnClear = makeButton(gbFiles, "btnClear", "Clear");
+    lbFiles = new QListWidget(gbFiles);
+    lbFiles->setObjectName(QStringLiteral("lbFiles"));
+    lbFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lbFiles->setUniformItemSizes(true);
+
+    auto* fileButtons = new QHBoxLayout;
+    fileButtons->addStretch(1);
+    for (QPushButton* button : {btnAdd, btnDelete, btnClear}) {
+        fileButtons->addWidget(button);
+    }
+    auto* filesLayout = new QVBoxLayout(gbFiles);
+    filesLayout->setContentsMargins(2, 4, 2, 2);
+    filesLayout->addLayout(fileButtons);
+    filesLayout->addWidget(lbFiles, 1);
+
+    cbSearchType = new QComboBox(this);
+    cbSearchType->setObjectName(QStringLiteral("cbSearchType"));
+    cbSearchType->setMaxVisibleItems(14);
+    cbSearchType->setMinimumWidth(145);
+    for (const std::string_view text : velmora::SearchTypeTexts()) {
+        cbSearchType->addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    edSearchText = new QLineEdit(this);
+    edSearchText->setObjectName(QStringLiteral("edSearchText"));
+    edSearchText->setMinimumWidth(145);
+    edSearchText->hide();
+    edExtractDepth = new QLineEdit(QStringLiteral("0"), this);
+    edExtractDepth->setObjectName(QStringLiteral("edExtractDepth"));
+    edExtractDepth->setFixedWidth(49);
+    UpDown1 = new TUpDown(edExtractDepth, 0, 100, this);
+    UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    btnOK = makeButton(this, "btnOK", "OK");
+    btnOK->setDefault(true);
+    btnCancel = makeButton(this, "btnCancel", "Cancel");
+    for (QPushButton* button : {btnOK, btnCancel}) {
+        button->setMinimumWidth(75);
+    }
+    lblSearchType = new QLabel(QStringLiteral("Search type"), this);
+    lblSearchType->setObjectName(QStringLiteral("lblSearchType"));
+    lblExtractDepth = new QLabel(QStringLiteral("Extract depth"), this);
+    lblExtractDepth->setObjectName(QStringLiteral("lblExtractDepth"));
+    for (QLabel* label : {lblSearchType, lblExtractDepth}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+
+    // The group box takes every change of size; the search controls keep to the bottom left and
+    // OK and Cancel to the bottom right.
+    auto* depth = new QHBoxLayout;
+    depth->setSpacing(0);
+    depth->addWidget(edExtractDepth);
+    depth->addWidget(UpDown1);
+    depth->addStretch(1);
+    auto* search = new QGridLayout;
+    search->addWidget(lblSearchType, 0, 0);
+    search->addWidget(cbSearchType, 0, 1);
+    search->addWidget(edSearchText, 0, 2);
+    search->setColumnStretch(3, 1);
+    search->addWidget(btnOK, 0, 4);
+    search->addWidget(lblExtractDepth, 1, 0);
+    search->addLayout(depth, 1, 1);
+    search->addWidget(btnCancel, 1, 4);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(gbFiles, 1);
+    layout->addLayout(search);
+
+    setTabOrder(btnAdd, btnDelete);
+    setTabOrder(btnDelete, btnClear);
+    setTabOrder(btnClear, lbFiles);
+    setTabOrder(lbFiles, cbSearchType);
+    setTabOrder(cbSearchType, edSearchText);
+    setTabOrder(edSearchText, edExtractDepth);
+    setTabOrder(edExtractDepth, btnOK);
+    setTabOrder(btnOK, btnCancel);
+
+    pmFilesFolders = new QMenu(this);
+    pmFilesFolders->setObjectName(QStringLiteral("pmFilesFolders"));
+    Files1 = pmFilesFolders->addAction(QStringLiteral("Files..."));
+    Files1->setObjectName(QStringLiteral("Files1"));
+    Folders1 = pmFilesFolders->addAction(QStringLiteral("Folders..."));
+    Folders1->setObjectName(QStringLiteral("Folders1"));
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
+    OpenDialog1->setNameFilters(FileFilters());
+    m_confirmedFilter = FileFilters().last();
+
+    const auto handle = [this](auto* sender, auto signal, void (TFormNewSearch::*handler)()) {
+        connect(sender, signal, this,
+                [this, handler] { velmora::RunGuarded(this, [this, handler] { (this->*handler)(); }); });
+    };
+    handle(btnAdd, &QPushButton::clicked, &TFormNewSearch::btnAddClick);
+    handle(btnDelete, &QPushButton::clicked, &TFormNewSearch::btnDeleteClick);
+    handle(btnClear, &QPushButton::clicked, &TFormNewSearch::btnClearClick);
+    handle(Files1, &QAction::triggered, &TFormNewSearch::Files1Click);
+    handle(Folders1, &QAction::triggered, &TFormNewSearch::Folders1Click);
+    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    resize(480, 324);
+    setMinimumSize(480, 324);
+
+    FormCreate();
+    handle(cbSearchType, &QComboBox::currentIndexChanged, &TFormNewSearch::cbSearchTypeChange);
+}
+
+void TFormNewSearch::FormCreate() {
+    cbSearchType->setCurrentIndex(velmora::DefaultSearchType);
+}
+
+void TFormNewSearch::setVisible(bool visible) {
+    // Centred on the desktop the first time; afterwards it opens where the user left it.
+    if (visible && !m_shownOnce) {
+        m_shownOnce = true;
+        const QScreen* desktop = screen();
+        if (desktop != nullptr) {
+            const QRect area = desktop->virtualGeometry();
+            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+std::vector<std::string> TFormNewSearch::Entries() const {
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<size_t>(lbFiles->count()));
+    for (int row = 0; row < lbFiles->count(); ++row) {
+        entries.push_back(lbFiles->item(row)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+    return entries;
+}
+
+int TFormNewSearch::SearchType() const {
+    return cbSearchType->currentIndex();
+}
+
+std::string TFormNewSearch::CustomText() const {
+    return edSearchText->text().toLocal8Bit().toStdString();
+}
+
+void TFormNewSearch::AddEntries(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        auto* item = new QListWidgetItem(FromBytes(path));
+        item->setData(Qt::UserRole, QByteArray::fromStdString(path));
+        lbFiles->addItem(item);
+    }
+}
+
+void TFormNewSearch::ApplyCaptions(const velmora::MessageTable& messages) {
+    setWindowTitle(FromBytes(messages.captionNewSearch));
+    gbFiles->setTitle(FromBytes(messages.captionFiles));
+    btnAdd->setText(FromBytes(messages.captionAdd));
+    btnDelete->setText(FromBytes(messages.captionDelete));
+    btnClear->setText(FromBytes(messages.captionClear));
+    lblSearchType->setText(FromBytes(messages.captionSearchType));
+    lblExtractDepth->setText(FromBytes(messages.captionExtractDepth));
+    btnOK->setText(FromBytes(messages.captionOK));
+    btnCancel->setText(FromBytes(messages.captionCancel));
+    Files1->setText(FromBytes(messages.captionFilesItem));
+    Folders1->setText(FromBytes(messages.captionFoldersItem));
+}
+
+void TFormNewSearch::btnAddClick() {
+    pmFilesFolders->popup(btnAdd->mapToGlobal(QPoint(0, btnAdd->height())));
+}
+
+void TFormNewSearch::Files1Click() {
+    OpenDialog1->selectNameFilter(m_confirmedFilter);
+    if (OpenDialog1->exec() != QDialog::Accepted) {
+        return;
+    }
+    m_confirmedFilter = OpenDialog1->selectedNameFilter();
+    std::vector<std::string> paths;
+    for (const QString& file : OpenDialog1->selectedFiles()) {
+        paths.push_back(QFile::encodeName(file).toStdString());
+    }
+    AddEntries(paths);
+}
+
+void TFormNewSearch::Folders1Click() {
+    if (const std::optional<std::string> folder = ChooseFolder(this)) {
+        AddEntries({*folder});
+    }
+}
+
+bool TFormNewSearch::Confirm(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, FromBytes(title), FromBytes(text), QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TFormNewSearch::btnDeleteClick() {
+    const velmora::MessageTable& messages = velmora::Messages();
+    if (!Confirm(messages.msgConfirmEntryDeletion, messages.titleConfirmEntryDeletion)) {
+        return;
+    }
+    for (int row = lbFiles->count() - 1; row >= 0; --row) {
+        if (lbFiles->item(row)->isSelected()) {
+            delete lbFiles->takeItem(row);
+        }
+    }
+}
+
+void TFormNewSearch::btnClearClick() {
+    const velmora::MessageTable& messages = velmora::Messages();
+    if (Confirm(messages.msgConfirmClear, messages.titleConfirmClear)) {
+        lbFiles->clear();
+    }
+}
+
+void TFormNewSearch::cbSearchTypeChange() {
+    edSearchText->setVisible(cbSearchType->currentIndex() >= cbSearchType->count() - 2);
+}

@@ -1,0 +1,99 @@
+// The New Search dialog: the files and folders of a search, its search type and, for the two custom
+// types, its text. Created once, it keeps all of that from one search to the next.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "i18n/UnitMsgs.h"
+
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QAction;
+class QPushButton;
+class QToolButton;
+
+// The folder browser: a folder path (bytes) when the user confirmed one.
+std::optional<std::string> ChooseFolder(QWidget* owner);
+
+// A small up-down spinner beside an edit: shows its position, 0 to 100, in the edit, and steps with
+// its arrows or with the arrow keys while the edit has the focus.
+class TUpDown final : public QWidget {
+    Q_OBJECT
+
+public:
+    TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent = nullptr);
+
+    int Position() const { return m_position; }
+    void SetPosition(int position);
+    void Step(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_associate;
+    int m_minimum;
+    int m_maximum;
+    int m_position;
+};
+
+class TFormNewSearch final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormNewSearch(QWidget* parent = nullptr);
+
+    // What a search reads from the dialog.
+    std::vector<std::string> Entries() const;
+    int SearchType() const;
+    std::string CustomText() const;
+
+    // Appends entries (bytes) to the list, as the file dialog and the folder browser do.
+    void AddEntries(const std::vector<std::string>& paths);
+    // Copies the caption entries of the message table into the dialog.
+    void ApplyCaptions(const velmora::MessageTable& messages);
+
+    // Event handlers, named after the control and the event.
+    void FormCreate();
+    void btnAddClick();
+    void Files1Click();
+    void Folders1Click();
+    void btnDeleteClick();
+    void btnClearClick();
+    void cbSearchTypeChange();
+
+public:
+    void setVisible(bool visible) override;
+
+private:
+    bool Confirm(const std::string& text, const std::string& title);
+
+    QGroupBox* gbFiles = nullptr;
+    QPushButton* btnAdd = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnClear = nullptr;
+    QListWidget* lbFiles = nullptr;
+    QComboBox* cbSearchType = nullptr;
+    QLineEdit* edSearchText = nullptr;
+    QLineEdit* edExtractDepth = nullptr;
+    QPushButton* btnOK = nullptr;
+    QPushButton* btnCancel = nullptr;
+    TUpDown* UpDown1 = nullptr;
+    QLabel* lblSearchType = nullptr;
+    QLabel* lblExtractDepth = nullptr;
+    QMenu* pmFilesFolders = nullptr;
+    QAction* Files1 = nullptr;
+    QAction* Folders1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QString m_confirmedFilter;
+    bool m_shownOnce = false;
+};
