@@ -1,0 +1,37 @@
+// The command line of velmora-extract: its options, their checks, and the help text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::cli {
+
+enum class ReportFormat { Text, Csv, Matches };
+
+struct CommandLine {
+    int searchType = 3;  // "http://"
+    std::string customText;
+    ReportFormat format = ReportFormat::Text;
+    std::optional<std::string> outputFile;
+    int jobs = 0;  // 0: one per core this process may run on
+    std::optional<std::string> languageFile;
+    std::vector<std::string> paths;
+    bool showHelp = false;
+    bool showVersion = false;
+};
+
+// Thrown for a wrong command line; the text is the one-line reason.
+struct UsageError {
+    std::string reason;
+};
+
+// Reads argv. Throws UsageError when an option or its value is wrong, or no path is named.
+CommandLine ParseCommandLine(int argc, char** argv);
+
+std::string HelpText();
+
+// The number of cores this process may run on, at least 1.
+int UsableCores();
+
+}  // namespace velmora::cli

@@ -1,0 +1,27 @@
+// Searches the result rows of one run on several threads and hands every row back on the calling
+// thread in row order, so that the output never depends on how many threads searched.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/extraction.h"
+
+namespace velmora::cli {
+
+// One finished row: searched, or left as a failed search leaves it (status msgExtracting, no match
+// list) with the failure's message in failure. Runs on the calling thread.
+using RowFinishedFn = std::function<void(size_t index, const ResultRow& row, const std::string& failure)>;
+
+// Called on the calling thread between rows, and about every 100 ms while it waits for one.
+using TickFn = std::function<void()>;
+
+// Searches every row as the extraction pass does, up to jobs files at once. Each row is released
+// once rowFinished has seen it, so memory holds only the rows searched ahead of the next one to
+// hand back, and their number is bounded. An exception from rowFinished stops the search and is
+// passed on once every thread has ended.
+void SearchInOrder(std::vector<ResultRow>& rows, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick);
+
+}  // namespace velmora::cli

@@ -1,0 +1,82 @@
+#include "cli/ProgressLine.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace velmora::cli {
+
+namespace {
+
+// A run shorter than this shows no line at all: it would only flicker.
+constexpr auto kMoment = std::chrono::milliseconds(700);
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+
+void WriteToStandardError(const char* text, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(STDERR_FILENO, text, size);
+        if (written <= 0) {
+            return;  // a progress line that cannot be shown is not worth failing the run
+        }
+        text += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+double Megabytes(uint64_t bytes) {
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+}  // namespace
+
+ProgressLine::ProgressLine(const std::vector<ResultRow>& rows)
+    : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {
+    if (!m_enabled) {
+        return;
+    }
+    // The sizes are taken up front, so that the total is known from the first line on; only a
+    // terminal pays for this.
+    m_sizes.reserve(rows.size());
+    for (const ResultRow& row : rows) {
+        struct stat info {};
+        const uint64_t size = stat(row.path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        m_sizes.push_back(size);
+        m_totalBytes += size;
+    }
+}
+
+void ProgressLine::RowFinished(size_t index) {
+    if (!m_enabled) {
+        return;
+    }
+    ++m_doneFiles;
+    m_doneBytes += index < m_sizes.size() ? m_sizes[index] : 0;
+}
+
+void ProgressLine::Tick() {
+    if (!m_enabled) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_start < kMoment || (m_shown && now - m_lastDrawn < kRedrawInterval)) {
+        return;
+    }
+    char line[160];
+    const int length = std::snprintf(line, sizeof line, "\r\033[K%zu/%zu files, %.1f/%.1f MB", m_doneFiles,
+                                     m_sizes.size(), Megabytes(m_doneBytes), Megabytes(m_totalBytes));
+    if (length > 0) {
+        WriteToStandardError(line, std::min(static_cast<size_t>(length), sizeof line - 1));
+    }
+    m_shown = true;
+    m_lastDrawn = now;
+}
+
+void ProgressLine::Clear() {
+    if (m_shown) {
+        WriteToStandardError("\r\033[K", 4);
+        m_shown = false;
+    }
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,93 @@
+#include "cli/ReportWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "core/AppError.h"
+#include "core/reports.h"
+
+namespace velmora::cli {
+
+namespace {
+
+// Large enough that a flood of short matches costs few system calls, small enough to stay in cache.
+constexpr size_t kFlushSize = 1 << 20;
+
+void WriteToStandardOutput(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw AppError("Stream write error");
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
+}  // namespace
+
+ReportWriter::ReportWriter(ReportFormat format, std::optional<std::string> outputFile)
+    : m_format(format), m_outputFile(std::move(outputFile)) {
+    if (!m_outputFile) {
+        m_buffer.reserve(kFlushSize + kFlushSize / 4);
+    }
+    if (m_format == ReportFormat::Csv) {
+        m_buffer += CsvReportHeader;
+    }
+}
+
+void ReportWriter::AddRow(const ResultRow& row) {
+    switch (m_format) {
+        case ReportFormat::Text:
+            AppendTextReportBlock(m_buffer, row);
+            break;
+        case ReportFormat::Csv:
+            AppendCsvRecord(m_buffer, row);
+            break;
+        case ReportFormat::Matches:
+            AddMatches(row);
+            break;
+    }
+    FlushWhenFull();
+}
+
+void ReportWriter::AddMatches(const ResultRow& row) {
+    if (!row.matches) {
+        return;
+    }
+    // One file can hold millions of matches: flush inside the row, so that its copy never grows
+    // beyond one block when writing to standard output.
+    for (const std::string_view match : *row.matches) {
+        m_buffer += match;
+        m_buffer += '\n';
+        if (m_buffer.size() >= kFlushSize) {
+            FlushWhenFull();
+        }
+    }
+}
+
+void ReportWriter::FlushWhenFull() {
+    if (!m_outputFile && m_buffer.size() >= kFlushSize) {
+        Flush();
+    }
+}
+
+void ReportWriter::Flush() {
+    WriteToStandardOutput(m_buffer);
+    m_buffer.clear();
+}
+
+void ReportWriter::Finish() {
+    if (m_outputFile) {
+        WriteFileText(m_buffer, *m_outputFile);
+    } else {
+        Flush();
+    }
+}
+
+}  // namespace velmora::cli

@@ -1,0 +1,109 @@
+// velmora-extract: the search of the window program without a window, for scripts, servers and
+// very large jobs. Rows, their order and their report are those the window would show after a pass.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/CommandLine.h"
+#include "cli/OrderedSearch.h"
+#include "cli/ProgressLine.h"
+#include "cli/ReportWriter.h"
+#include "core/AppError.h"
+#include "core/expansion.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+#include "i18n/Language.h"
+
+namespace {
+
+using namespace velmora;
+using namespace velmora::cli;
+
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Messages on standard error end in a plain LF, as a terminal expects; the error summary's own
+// CR LF line ends are meant for a message box.
+void WriteMessage(std::string_view text) {
+    std::string line;
+    line.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        line += text[i];
+    }
+    if (line.empty() || line.back() != '\n') {
+        line += '\n';
+    }
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+int Run(const CommandLine& line) {
+    if (line.languageFile) {
+        ApplyLanguage(*line.languageFile, nullptr);
+    }
+    BuildLinkPatterns();
+    const std::string pattern = PatternForSearchType(line.searchType, line.customText);
+
+    std::vector<ResultRow> rows;
+    const std::string errorSummary =
+        ExpandEntries(line.paths, pattern, [&rows](const std::string& path, const std::string& rowPattern) {
+            rows.push_back(NewResultRow(path, rowPattern));
+        });
+    bool failed = !errorSummary.empty();
+    if (failed) {
+        WriteMessage(errorSummary);
+    }
+
+    ReportWriter writer(line.format, line.outputFile);
+    ProgressLine progress(rows);
+    const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
+    SearchInOrder(
+        rows, jobs,
+        [&](size_t index, const ResultRow& row, const std::string& failure) {
+            if (!failure.empty()) {
+                failed = true;
+                progress.Clear();
+                WriteMessage(failure);
+            }
+            writer.AddRow(row);
+            progress.RowFinished(index);
+        },
+        [&progress] { progress.Tick(); });
+    progress.Clear();
+    writer.Finish();
+    return failed ? kExitFailed : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The user's locale decides which bytes are letters and digits to the patterns.
+    std::setlocale(LC_CTYPE, "");
+    CommandLine line;
+    try {
+        line = ParseCommandLine(argc, argv);
+    } catch (const UsageError& error) {
+        WriteMessage("velmora-extract: " + error.reason + "\nTry 'velmora-extract --help' for more information.");
+        return kExitUsage;
+    }
+    if (line.showHelp) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (line.showVersion) {
+        std::fputs("velmora-extract " VELMORA_VERSION "\n", stdout);
+        return 0;
+    }
+    try {
+        return Run(line);
+    } catch (const std::exception& error) {
+        WriteMessage(error.what());
+        return kExitFailed;
+    }
+}
