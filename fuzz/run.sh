@@ -20,6 +20,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 failed=()
+passed=0
 for corpus in fuzz/corpus/*/; do
     target=$(basename "$corpus")
     found="$dir/corpus/$target"
@@ -31,9 +32,9 @@ for corpus in fuzz/corpus/*/; do
         tail -n 40 "$dir/$target.log"
         failed+=("$target")
     else
-        grep -E '^(Done|#[0-9]+ *DONE)' "$dir/$target.log" | tail -n 1 || true
+        grep -E '^Done' "$dir/$target.log" | tail -n 1 || true
+        passed=$((passed + 1))
     fi
 done
-total=$(ls -d fuzz/corpus/*/ | wc -l)
-echo "fuzz: $((total - ${#failed[@]})) passed, ${#failed[@]} failed"
+echo "fuzz: $passed passed, ${#failed[@]} failed"
 [[ ${#failed[@]} -eq 0 ]]
