@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "core/AppError.h"
@@ -24,24 +28,29 @@ ResultRow NewResultRow(std::string path, std::string pattern) {
     return row;
 }
 
-std::string ReadFileText(const std::string& path) {
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after, as every
-    // non-regular file is, since reading it could wait or run for ever.
+namespace {
+
+// Opens a file for reading whole. O_NONBLOCK keeps a FIFO from blocking the open; it is refused
+// right after, as every non-regular file is, since reading it could wait or run for ever.
+FileDescriptor OpenRegularFile(const std::string& path, struct stat& info) {
     FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen()) {
         throw AppError(FormatCannotOpen(path, errno));
     }
-    struct stat info {};
     if (fstat(file.Get(), &info) != 0) {
         throw AppError(FormatCannotOpen(path, errno));
     }
     if (!S_ISREG(info.st_mode)) {
         throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     }
-    std::string text(static_cast<size_t>(info.st_size), '\0');
+    return file;
+}
+
+// Reads up to wanted bytes; fewer only when the file ends first (it shrank since it was measured).
+size_t ReadUpTo(const FileDescriptor& file, const std::string& path, char* buffer, size_t wanted) {
     size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = read(file.Get(), text.data() + done, text.size() - done);
+    while (done < wanted) {
+        const ssize_t got = read(file.Get(), buffer + done, wanted - done);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -49,12 +58,161 @@ std::string ReadFileText(const std::string& path) {
             throw AppError("Cannot read file \"" + FullPath(path) + "\". " + SystemErrorText(errno));
         }
         if (got == 0) {
-            break;  // the file shrank since it was measured: keep what is there
+            break;
         }
         done += static_cast<size_t>(got);
     }
-    text.resize(done);
+    return done;
+}
+
+// True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
+// classes of those, groups, alternatives and the quantifiers * + ?. Nothing else qualifies: no dot
+// (it matches LF under DOTALL), no anchors, no \b, no lookaround, no back references, no {n,m}, no
+// ranges. Such a pattern can neither match a line end nor look at any byte beyond one, nor look
+// back, so a search that begins just after a line end is independent of everything before it.
+// The locale's tables cannot change that: no locale counts LF as a letter, digit or case variant.
+bool StaysWithinLines(std::string_view pattern) {
+    // A backslash before an ASCII letter or digit names a class, an assertion or a reference.
+    const auto isAllowedEscape = [](char c) {
+        const bool isLetterOrDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return c != '\n' && (!isLetterOrDigit || c == 'd' || c == 'w');
+    };
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        switch (c) {
+            case '\\':
+                if (++i == pattern.size() || !isAllowedEscape(pattern[i])) {
+                    return false;
+                }
+                break;
+            case '(':
+                if (i + 1 < pattern.size() && (pattern[i + 1] == '*' || pattern[i + 1] == '?')) {
+                    if (pattern.substr(i + 1, 2) != "?:") {
+                        return false;
+                    }
+                    i += 2;
+                }
+                break;
+            case '[':
+                if (++i < pattern.size() && (pattern[i] == '^' || pattern[i] == ']')) {
+                    return false;
+                }
+                for (; i < pattern.size() && pattern[i] != ']'; ++i) {
+                    if (pattern[i] == '\\') {
+                        if (++i == pattern.size() || !isAllowedEscape(pattern[i])) {
+                            return false;
+                        }
+                    } else if (pattern[i] == '[' || pattern[i] == '-' || pattern[i] == '\n') {
+                        return false;
+                    }
+                }
+                if (i == pattern.size()) {
+                    return false;
+                }
+                break;
+            case '.':
+            case '^':
+            case '$':
+            case '{':
+            case '\n':
+                return false;
+            default:
+                break;  // a literal byte, a closing group, an alternative or a quantifier
+        }
+    }
+    return true;
+}
+
+// The read buffer of one thread. It lives from file to file: a fresh buffer per file would cost
+// an allocation and, for a large file, a page fault for every page of it.
+class BlockBuffer {
+public:
+    // Room for at least bytes, keeping the first kept bytes.
+    char* Reserve(size_t bytes, size_t kept) {
+        if (bytes > m_capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(bytes);
+            std::memcpy(larger.get(), m_data.get(), kept);
+            m_data = std::move(larger);
+            m_capacity = bytes;
+        }
+        return m_data.get();
+    }
+    // One long line or one whole file must not keep its memory for the rest of the thread's life.
+    void Shrink() {
+        if (m_capacity > 4 * DefaultBlockBytes) {
+            m_data.reset();
+            m_capacity = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity = 0;
+};
+
+thread_local BlockBuffer tBlockBuffer;
+
+struct ShrinkOnExit {
+    ~ShrinkOnExit() { tBlockBuffer.Shrink(); }
+};
+
+}  // namespace
+
+std::string ReadFileText(const std::string& path) {
+    struct stat info {};
+    const FileDescriptor file = OpenRegularFile(path, info);
+    std::string text(static_cast<size_t>(info.st_size), '\0');
+    text.resize(ReadUpTo(file, path, text.data(), text.size()));
     return text;
+}
+
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+    list.Clear();
+    struct stat info {};
+    const FileDescriptor file = OpenRegularFile(path, info);
+    size_t unread = static_cast<size_t>(info.st_size);
+    if (unread == 0) {
+        return;
+    }
+    const ShrinkOnExit shrink;
+    if (!StaysWithinLines(pattern)) {
+        char* data = tBlockBuffer.Reserve(unread, 0);
+        ExtractMatches(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, false, list);
+        return;
+    }
+    if (unread > blockBytes) {
+        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
+    // in the buffer and begin the next block. A line longer than the buffer doubles it.
+    size_t capacity = std::clamp<size_t>(blockBytes, 1, unread);
+    size_t held = 0;
+    for (;;) {
+        char* data = tBlockBuffer.Reserve(capacity, held);
+        const size_t wanted = std::min(capacity - held, unread);
+        const size_t got = ReadUpTo(file, path, data + held, wanted);
+        unread = got < wanted ? 0 : unread - got;
+        held += got;
+        if (unread == 0) {
+            if (held > 0) {
+                ExtractMatches(std::string_view(data, held), pattern, false, list);
+            }
+            return;
+        }
+        // The held bytes before this read hold no line end: only the new ones need looking at.
+        const auto* lineEnd = static_cast<const char*>(memrchr(data + held - got, '\n', got));
+        if (lineEnd == nullptr) {
+            capacity = std::min(2 * capacity, held + unread);
+            continue;
+        }
+        const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
+        ExtractMatches(std::string_view(data, blockEnd), pattern, false, list);
+        held -= blockEnd;
+        std::memmove(data, data + blockEnd, held);
+        if (held > capacity / 2) {
+            capacity = std::min(2 * capacity, held + unread);
+        }
+    }
 }
 
 uint32_t TickCount() {
@@ -72,7 +230,7 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
 void SearchPendingRow(ResultRow& row) {
     const uint32_t started = TickCount();
     MatchList matches;
-    ExtractMatches(ReadFileText(row.path), row.pattern, true, matches);
+    ExtractFileMatches(row.path, row.pattern, matches);
     // Nothing below can fail, so a row that raised above keeps all its texts.
     row.countText = std::to_string(matches.Size());
     row.matches = std::move(matches);

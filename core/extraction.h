@@ -2,6 +2,7 @@
 // and the texts of count, elapsed time and status that the row shows afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +14,12 @@ namespace velmora {
 
 // One row of the result list. A row is pending exactly while it has no match list.
 struct ResultRow {
-    std::string path;                    // the file, as the user or the folder listing gave it
-    std::string countText = "0";         // number of matches, decimal
+    std::string path;             // the file, as the user or the folder listing gave it
+    std::string countText = "0";  // number of matches, decimal
     std::string elapsedText = "00:00:00";
-    std::string statusText;              // copied from the message table when written
-    std::string pattern;                 // the search's regular expression, never shown
-    std::optional<MatchList> matches;    // present once the file was searched
+    std::string statusText;            // copied from the message table when written
+    std::string pattern;               // the search's regular expression, never shown
+    std::optional<MatchList> matches;  // present once the file was searched
 
     bool IsPending() const { return !matches.has_value(); }
 };
@@ -29,6 +30,18 @@ ResultRow NewResultRow(std::string path, std::string pattern);
 // The whole content of a regular file as bytes. Throws AppError "Cannot open file ..." naming the
 // full path and the OS reason when it cannot be opened, or is not a regular file.
 std::string ReadFileText(const std::string& path);
+
+// How much of a file is read at a time when it is searched block by block.
+inline constexpr std::size_t DefaultBlockBytes = std::size_t{1} << 20;
+
+// Collects the matches of pattern in a regular file into list (emptied first): exactly the matches
+// ExtractMatches finds in ReadFileText(path). When no match of the pattern can reach past a line end,
+// as with every pattern a search can be given, the file is read in blocks that end at a line end into
+// one buffer per thread that is reused from file to file; any other pattern gets the whole file at
+// once. blockBytes is the size of a block (a longer line makes its block longer).
+// Throws AppError as ReadFileText and ExtractMatches do; list then holds what was found before.
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
+                        std::size_t blockBytes = DefaultBlockBytes);
 
 // A 32-bit millisecond tick counter of a steady clock; differences are taken modulo 2^32.
 uint32_t TickCount();

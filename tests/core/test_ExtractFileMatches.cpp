@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "core/AppError.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+std::vector<std::string> Lines(const MatchList& list) {
+    return {list.begin(), list.end()};
+}
+
+// Every pattern a search can be given, plus patterns that can match or look across a line end,
+// which must still give the matches of the whole text.
+std::vector<std::string> PatternsUnderTest() {
+    BuildLinkPatterns();
+    std::vector<std::string> patterns(LinkPatterns.begin(), LinkPatterns.end());
+    for (const char* custom : {"aa", "a.b", "c:\\temp", "", "a-1 ", "a\nb", "2\n"}) {
+        patterns.push_back(PatternForSearchType(12, custom));
+    }
+    for (const char* crossing : {R"((\s+))", "(a$)", "(x.y)", R"((\bab))", R"((a(?=\nb)))", R"((a\n?b))", "(a[^x]b)",
+                                 "(a[\t-\r]b)", R"((\Aa))", "(^2)", R"((2\z))", R"((a{1,3}))", R"((a\Rb))"}) {
+        patterns.push_back(crossing);
+    }
+    return patterns;
+}
+
+// Compares the block reader with one search over the whole file, for every pattern and for block
+// sizes that put a block border at every place of a short text.
+void ExpectSameAsWholeText(const std::string& path, const std::vector<std::string>& patterns) {
+    const std::string text = ReadFileText(path);
+    for (const std::string& pattern : patterns) {
+        MatchList expected;
+        ExtractMatches(text, pattern, true, expected);
+        for (const size_t blockBytes :
+             {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{13}, size_t{64}, DefaultBlockBytes}) {
+            MatchList found;
+            found.Append("left over");
+            ExtractFileMatches(path, pattern, found, blockBytes);
+            ASSERT_EQ(Lines(found), Lines(expected))
+                << "pattern " << pattern << ", block " << blockBytes << ", text " << ::testing::PrintToString(text);
+        }
+    }
+}
+
+TEST(ExtractFileMatches, SameMatchesAsWholeText) {
+    const std::vector<std::string> patterns = PatternsUnderTest();
+    const std::string cases[] = {
+        "",
+        "\n",
+        "\n\n\n",
+        "x HTTP://A/B, y\nhttp://a/http://b\n",
+        "http://a.org/x\nhttp://b.org/y",  // no final line end
+        "see http://a.org/long/path/that/crosses/many/blocks?q=1&r=2 and mailto:x@y.z\r\nnews:a.b\r\n",
+        "2024-01-15\n1 2 3\n7\n12\n34\n12 \n 34\n2\n",
+        "aaaa\naaa\naa\na\n",
+        "xa\nbx a\nb\nab\nc:\\TEMP\nA.B axb\n",
+        "ab\nx\ny a b\n  \n \n\na\r\nb a\n\nb",
+        std::string("zero\0http://a\0b\nhttp://c\0\n", 25),
+        std::string(300, 'a') + "\n" + std::string(100, 'b') + "http://" + std::string(200, 'c'),
+    };
+    TempDir dir;
+    for (const std::string& text : cases) {
+        ExpectSameAsWholeText(dir.Write("case.txt", text), patterns);
+    }
+}
+
+TEST(ExtractFileMatches, SameMatchesAsWholeTextOnRandomTexts) {
+    const std::vector<std::string> patterns = PatternsUnderTest();
+    const std::string pieces[] = {"http://", "HTTP://", "a",    "b", "x", "y", "1",        "23", "-",
+                                  " ",       "\n",      "\r\n", ".", "/", ":", "c:\\temp", "aa", "\n\n"};
+    std::mt19937 random(20261216);
+    TempDir dir;
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(0, 60)(random);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+        }
+        ExpectSameAsWholeText(dir.Write("random.txt", text), patterns);
+    }
+}
+
+TEST(ExtractFileMatches, LinesLongerThanTheBlock) {
+    BuildLinkPatterns();
+    const std::string link = "http://" + std::string(100'000, 'a') + "/x";
+    TempDir dir;
+    const std::string path =
+        dir.Write("long.txt", "http://first\n" + link + " tail http://b\n" + std::string(50'000, '7') + "\nend");
+    MatchList found;
+    ExtractFileMatches(path, PatternForSearchType(3, ""), found, 16);
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{"http://first", link, "http://b"}));
+    ExtractFileMatches(path, PatternForSearchType(9, ""), found, 16);
+    EXPECT_EQ(Lines(found), (std::vector<std::string>{std::string(50'000, '7')}));
+}
+
+TEST(ExtractFileMatches, FailuresAsReadFileText) {
+    TempDir dir;
+    const std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {dir / "missing.txt", dir.MakeDir("folder"), fifo}) {
+        std::string expected;
+        try {
+            ReadFileText(path);
+        } catch (const AppError& error) {
+            expected = error.what();
+        }
+        ASSERT_FALSE(expected.empty()) << path;
+        MatchList found;
+        try {
+            ExtractFileMatches(path, "(x)", found);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const AppError& error) {
+            EXPECT_EQ(std::string(error.what()), expected);
+        }
+    }
+    // A pattern that does not compile fails on a file with content, and not on an empty one, as
+    // ExtractMatches does on the whole text.
+    MatchList found;
+    EXPECT_THROW(ExtractFileMatches(dir.Write("a.txt", "a\nb\n"), "(a", found, 2), AppError);
+    EXPECT_NO_THROW(ExtractFileMatches(dir.Write("empty.txt", ""), "(a", found, 2));
+}
+
+}  // namespace
+}  // namespace velmora
