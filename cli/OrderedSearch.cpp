@@ -27,26 +27,30 @@ void SearchRow(ResultRow& row, std::string& failure) noexcept {
     }
 }
 
-void SearchOnThisThread(std::vector<ResultRow>& rows, const RowFinishedFn& rowFinished, const TickFn& tick) {
-    for (size_t index = 0; index < rows.size(); ++index) {
+void SearchOnThisThread(const std::vector<std::string>& paths, const std::string& pattern,
+                        const RowFinishedFn& rowFinished, const TickFn& tick) {
+    for (size_t index = 0; index < paths.size(); ++index) {
+        ResultRow row = NewResultRow(paths[index], pattern);
         std::string failure;
-        SearchRow(rows[index], failure);
-        rowFinished(index, rows[index], failure);
-        rows[index] = ResultRow{};
+        SearchRow(row, failure);
+        rowFinished(index, row, failure);
         tick();
     }
 }
 
-// Workers take rows by index from a shared counter, but never more than kLookAhead rows beyond
-// the next row to hand back: one slow file must not let finished rows pile up behind it.
+// Workers take rows by index from a shared counter, but never more than the look-ahead beyond
+// the next row to hand back: one slow file must not let finished rows pile up behind it. So a
+// ring of that many slots holds every row between its search and its handing back.
 class ParallelSearch {
 public:
-    ParallelSearch(std::vector<ResultRow>& rows, int jobs)
-        : m_rows(rows),
-          m_failures(rows.size()),
-          m_done(rows.size(), 0),
+    ParallelSearch(const std::vector<std::string>& paths, const std::string& pattern, int jobs)
+        : m_paths(paths),
+          m_pattern(pattern),
+          m_jobs(jobs),
           m_lookAhead(std::max<size_t>(64, 16 * static_cast<size_t>(jobs))),
-          m_jobs(jobs) {}
+          m_slots(m_lookAhead),
+          m_failures(m_lookAhead),
+          m_done(paths.size(), 0) {}
 
     void Run(const RowFinishedFn& rowFinished, const TickFn& tick) {
         std::vector<std::thread> workers;
@@ -75,7 +79,7 @@ private:
     void Work() {
         for (;;) {
             const size_t index = m_nextToTake.fetch_add(1);
-            if (index >= m_rows.size()) {
+            if (index >= m_paths.size()) {
                 return;
             }
             if (index >= m_handedBack.load() + m_lookAhead) {
@@ -87,7 +91,10 @@ private:
             if (m_stopping.load()) {
                 return;
             }
-            SearchRow(m_rows[index], m_failures[index]);
+            // The slot's former row was handed back and cleared before m_handedBack passed it.
+            const size_t slot = index % m_lookAhead;
+            m_slots[slot] = NewResultRow(m_paths[index], m_pattern);
+            SearchRow(m_slots[slot], m_failures[slot]);
             std::lock_guard lock(m_mutex);
             m_done[index] = 1;
             // Only the row the caller waits for is worth waking it; it collects the rest on its way.
@@ -98,21 +105,22 @@ private:
     }
 
     void HandBack(const RowFinishedFn& rowFinished, const TickFn& tick) {
-        const size_t count = m_rows.size();
+        const size_t count = m_paths.size();
         size_t next = 0;
         while (next < count) {
             size_t end = next;
             {
                 std::unique_lock lock(m_mutex);
                 m_rowFinished.wait_for(lock, kTickInterval, [&] { return m_done[next] != 0; });
-                while (end < count && m_done[end] != 0) {
+                while (end < count && end < next + m_lookAhead && m_done[end] != 0) {
                     ++end;
                 }
             }
             for (size_t index = next; index < end; ++index) {
-                rowFinished(index, m_rows[index], m_failures[index]);
-                m_rows[index] = ResultRow{};
-                m_failures[index] = std::string();
+                const size_t slot = index % m_lookAhead;
+                rowFinished(index, m_slots[slot], m_failures[slot]);
+                m_slots[slot] = ResultRow{};
+                m_failures[slot].clear();
             }
             if (end > next) {
                 std::lock_guard lock(m_mutex);
@@ -126,11 +134,13 @@ private:
         }
     }
 
-    std::vector<ResultRow>& m_rows;
-    std::vector<std::string> m_failures;
-    std::vector<char> m_done;  // guarded by m_mutex
-    const size_t m_lookAhead;
+    const std::vector<std::string>& m_paths;
+    const std::string& m_pattern;
     const int m_jobs;
+    const size_t m_lookAhead;
+    std::vector<ResultRow> m_slots;       // row index % m_lookAhead
+    std::vector<std::string> m_failures;  // as m_slots
+    std::vector<char> m_done;             // per row, guarded by m_mutex
 
     std::atomic<size_t> m_nextToTake{0};
     std::atomic<size_t> m_handedBack{0};  // written under m_mutex, read freely
@@ -143,13 +153,14 @@ private:
 
 }  // namespace
 
-void SearchInOrder(std::vector<ResultRow>& rows, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick) {
-    if (jobs <= 1 || rows.size() <= 1) {
-        SearchOnThisThread(rows, rowFinished, tick);
+void SearchInOrder(const std::vector<std::string>& paths, const std::string& pattern, int jobs,
+                   const RowFinishedFn& rowFinished, const TickFn& tick) {
+    if (jobs <= 1 || paths.size() <= 1) {
+        SearchOnThisThread(paths, pattern, rowFinished, tick);
         return;
     }
-    ParallelSearch(rows, std::min<int>(jobs, static_cast<int>(std::min<size_t>(rows.size(), 1024))))
-        .Run(rowFinished, tick);
+    const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), paths.size()));
+    ParallelSearch(paths, pattern, threads).Run(rowFinished, tick);
 }
 
 }  // namespace velmora::cli

@@ -1,5 +1,5 @@
-// Searches the result rows of one run on several threads and hands every row back on the calling
-// thread in row order, so that the output never depends on how many threads searched.
+// Searches the files of one run on several threads and hands every row back on the calling thread
+// in row order, so that the output never depends on how many threads searched.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +18,12 @@ using RowFinishedFn = std::function<void(size_t index, const ResultRow& row, con
 // Called on the calling thread between rows, and about every 100 ms while it waits for one.
 using TickFn = std::function<void()>;
 
-// Searches every row as the extraction pass does, up to jobs files at once. Each row is released
-// once rowFinished has seen it, so memory holds only the rows searched ahead of the next one to
-// hand back, and their number is bounded. An exception from rowFinished stops the search and is
-// passed on once every thread has ended.
-void SearchInOrder(std::vector<ResultRow>& rows, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick);
+// Makes a new row for each path with the pattern and searches it as the extraction pass does, up
+// to jobs files at once. A row exists only from its search until rowFinished has seen it, so
+// memory holds only the rows searched ahead of the next one to hand back, and their number is
+// bounded. An exception from rowFinished stops the search and is passed on once every thread has
+// ended.
+void SearchInOrder(const std::vector<std::string>& paths, const std::string& pattern, int jobs,
+                   const RowFinishedFn& rowFinished, const TickFn& tick);
 
 }  // namespace velmora::cli

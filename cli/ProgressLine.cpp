@@ -30,17 +30,17 @@ double Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(const std::vector<ResultRow>& rows)
+ProgressLine::ProgressLine(const std::vector<std::string>& paths)
     : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {
     if (!m_enabled) {
         return;
     }
     // The sizes are taken up front, so that the total is known from the first line on; only a
     // terminal pays for this.
-    m_sizes.reserve(rows.size());
-    for (const ResultRow& row : rows) {
+    m_sizes.reserve(paths.size());
+    for (const std::string& path : paths) {
         struct stat info {};
-        const uint64_t size = stat(row.path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        const uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
         m_sizes.push_back(size);
         m_totalBytes += size;
     }

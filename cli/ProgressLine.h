@@ -4,15 +4,14 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <vector>
-
-#include "core/extraction.h"
 
 namespace velmora::cli {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(const std::vector<ResultRow>& rows);
+    explicit ProgressLine(const std::vector<std::string>& paths);
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

@@ -50,21 +50,21 @@ int Run(const CommandLine& line) {
     BuildLinkPatterns();
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);
 
-    std::vector<ResultRow> rows;
-    const std::string errorSummary =
-        ExpandEntries(line.paths, pattern, [&rows](const std::string& path, const std::string& rowPattern) {
-            rows.push_back(NewResultRow(path, rowPattern));
-        });
+    // Every row of a search carries the search's one pattern, so only the paths are kept; each row
+    // is made when its file is searched.
+    std::vector<std::string> paths;
+    const std::string errorSummary = ExpandEntries(
+        line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     bool failed = !errorSummary.empty();
     if (failed) {
         WriteMessage(errorSummary);
     }
 
     ReportWriter writer(line.format, line.outputFile);
-    ProgressLine progress(rows);
+    ProgressLine progress(paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     SearchInOrder(
-        rows, jobs,
+        paths, pattern, jobs,
         [&](size_t index, const ResultRow& row, const std::string& failure) {
             if (!failure.empty()) {
                 failed = true;
