@@ -1,31 +1,321 @@
 // The commands on the result list: Copy, Delete, Select all, Invert selection, Find, Save result,
 // Print and Print setup, and the tool bar buttons that follow the selection.
+#include "ui/ResultCommands.h"
+
+#include <sys/stat.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QMarginsF>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QToolButton>
+#include <string_view>
+#include <vector>
+
+#include "core/AppError.h"
+#include "core/reports.h"
+#include "i18n/UnitMsgs.h"
+#include "ui/TFindDialog.h"
 #include "ui/Unit1.h"
 
-struct TResultCommandsState {};
+namespace velmora {
+
+std::string UpperCaseAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return text;
+}
+
+std::string SaveFileName(const std::string& chosen, int filterIndex) {
+    std::string_view wanted;
+    if (filterIndex == 0) {
+        wanted = ".txt";
+    } else if (filterIndex == 1) {
+        wanted = ".csv";
+    } else {
+        return chosen;
+    }
+    const size_t dot = chosen.rfind('.');
+    const size_t slash = chosen.rfind('/');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    if (hasExtension && UpperCaseAscii(chosen.substr(dot)) == UpperCaseAscii(std::string(wanted))) {
+        return chosen;
+    }
+    return chosen + std::string(wanted);
+}
+
+}  // namespace velmora
+
+namespace {
+
+QString FromBytes(std::string_view bytes) {
+    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// Whether anything, even a dangling link, already stands under the name.
+bool NameIsTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Lays out text as plain lines on the printer's page area, one line of the text per printed line and
+// never wrapped (a line wider than the page is cut at its edge), page after page, as one job.
+// Lines end at CR LF, CR or LF.
+void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text) {
+    printer.setDocName(QStringLiteral("Print"));
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        throw velmora::AppError("Cannot start the print job");
+    }
+    painter.setFont(font);
+    const QFontMetricsF metrics(painter.font(), painter.device());
+    const QRectF area(QPointF(0, 0), printer.pageRect(QPrinter::DevicePixel).size());
+    const qreal lineHeight = metrics.lineSpacing();
+    const int linesPerPage = std::max(1, static_cast<int>(area.height() / lineHeight));
+    painter.setClipRect(area);
+
+    int lineOnPage = 0;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find_first_of("\r\n", at);
+        const std::string_view line =
+            text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+        if (end == std::string_view::npos) {
+            at = text.size();
+        } else {
+            at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+        }
+        if (lineOnPage == linesPerPage) {
+            if (!printer.newPage()) {
+                throw velmora::AppError("Cannot start a new page of the print job");
+            }
+            lineOnPage = 0;
+        }
+        if (!line.empty()) {
+            painter.drawText(QPointF(area.left(), area.top() + lineOnPage * lineHeight + metrics.ascent()),
+                             FromBytes(line));
+        }
+        ++lineOnPage;
+    }
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        throw velmora::AppError("The print job failed");
+    }
+}
+
+}  // namespace
 
 void TResultCommandsStateDeleter::operator()(TResultCommandsState* state) const {
     delete state;
 }
 
-void TFormMain::CreateResultCommands() {}
+void TFormMain::CreateResultCommands() {
+    m_commands.reset(new TResultCommandsState);
 
-void TFormMain::btnSaveResultsClick() {}
+    m_commands->FindDialog1 = new TFindDialog(this);
+    connect(m_commands->FindDialog1, &TFindDialog::FindNext, this, [this] { Guarded([this] { FindDialog1Find(); }); });
 
-void TFormMain::btnCopyClick() {}
+    auto* save = new QFileDialog(this);
+    save->setObjectName(QStringLiteral("SaveDialog1"));
+    save->setOption(QFileDialog::DontUseNativeDialog);
+    save->setAcceptMode(QFileDialog::AcceptSave);
+    save->setFileMode(QFileDialog::AnyFile);
+    save->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("Comma Separated Values (*.csv)"),
+                          QStringLiteral("All files (*)")});
+    save->setSizeGripEnabled(true);
+    m_commands->SaveDialog1 = save;
 
-void TFormMain::btnDeleteClick() {}
+    // The page area is the printer's whole printable area unless the user sets margins in Print setup.
+    m_commands->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_commands->printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
 
-void TFormMain::btnFindClick() {}
+// Whether each row is selected, in row order.
+static std::vector<bool> SelectedFlags(const TResultModel& model, const QItemSelectionModel& selection) {
+    std::vector<bool> flags(static_cast<size_t>(model.RowCount()), false);
+    for (const QItemSelectionRange& range : selection.selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            flags[static_cast<size_t>(row)] = true;
+        }
+    }
+    return flags;
+}
 
-void TFormMain::FindDialog1Find() {}
+void TFormMain::lvResultsSelectItem() {
+    const bool any = lvResults->selectionModel()->hasSelection();
+    btnDelete->setEnabled(any);
+    btnCopy->setEnabled(any);
+}
 
-void TFormMain::Print1Click() {}
+void TFormMain::btnCopyClick() {
+    const std::string summary =
+        velmora::BuildClipboardSummary(m_model->Rows(), SelectedFlags(*m_model, *lvResults->selectionModel()));
+    QGuiApplication::clipboard()->setText(FromBytes(summary));
+}
 
-void TFormMain::PrintSetup1Click() {}
+void TFormMain::btnDeleteClick() {
+    // A pass that was stopped still finishes the row in hand, so a pass in progress refuses as well.
+    if (Running() || PassInProgress()) {
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleConfirmDeletion),
+                    FromBytes(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel, this);
+    if (box.exec() != QMessageBox::Ok) {
+        return;
+    }
+    // From the last row to the first, each run of adjacent selected rows in one removal, so that
+    // deleting a large selection does not move the rows behind it once per row.
+    const std::vector<bool> selected = SelectedFlags(*m_model, *lvResults->selectionModel());
+    int row = static_cast<int>(selected.size()) - 1;
+    while (row >= 0) {
+        if (!selected[static_cast<size_t>(row)]) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row >= 0 && selected[static_cast<size_t>(row)]) {
+            --row;
+        }
+        m_model->removeRows(row + 1, last - row);
+    }
+    lvResultsSelectItem();
+}
 
-void TFormMain::SelectAll1Click() {}
+void TFormMain::SelectAll1Click() {
+    const int count = m_model->RowCount();
+    if (count == 0) {
+        return;
+    }
+    const QItemSelection all(m_model->index(0, 0), m_model->index(count - 1, TResultModel::ColumnCount - 1));
+    lvResults->selectionModel()->select(all, QItemSelectionModel::Select);
+}
 
-void TFormMain::Invertselection1Click() {}
+void TFormMain::Invertselection1Click() {
+    const int count = m_model->RowCount();
+    if (count == 0) {
+        return;
+    }
+    const QItemSelection all(m_model->index(0, 0), m_model->index(count - 1, TResultModel::ColumnCount - 1));
+    lvResults->selectionModel()->select(all, QItemSelectionModel::Toggle);
+}
 
-void TFormMain::lvResultsSelectItem() {}
+void TFormMain::btnFindClick() {
+    TFindDialog* dialog = m_commands->FindDialog1;
+    const QPoint below = btnFind->mapToGlobal(QPoint(0, btnFind->height()));
+    if (!dialog->isVisible() || m_commands->findDialogPosition != below) {
+        dialog->move(below);
+    }
+    m_commands->findDialogPosition = below;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void TFormMain::FindDialog1Find() {
+    TFindDialog* dialog = m_commands->FindDialog1;
+    const std::string wanted = velmora::UpperCaseAscii(dialog->FindText().toLocal8Bit().toStdString());
+    QItemSelectionModel* selection = lvResults->selectionModel();
+    const int count = m_model->RowCount();
+
+    int start = 0;
+    if (selection->hasSelection()) {
+        const QModelIndex focused = selection->currentIndex();
+        if (focused.isValid()) {
+            start = focused.row() + 1;
+        } else {
+            // Rows selected but none focused: go on after the first selected row.
+            const std::vector<bool> selected = SelectedFlags(*m_model, *selection);
+            int first = 0;
+            while (first < count && !selected[static_cast<size_t>(first)]) {
+                ++first;
+            }
+            start = first + 1;
+        }
+    }
+    if (start >= count) {
+        start = 0;
+    }
+
+    // An empty text finds nothing.
+    for (int row = start; row < count && !wanted.empty(); ++row) {
+        const velmora::ResultRow& item = m_model->Row(row);
+        bool found = velmora::UpperCaseAscii(item.path).find(wanted) != std::string::npos;
+        if (!found) {
+            // The pattern is searched although no column shows it.
+            const std::string subItems =
+                item.countText + "\r\n" + item.elapsedText + "\r\n" + item.statusText + "\r\n" + item.pattern + "\r\n";
+            found = velmora::UpperCaseAscii(subItems).find(wanted) != std::string::npos;
+        }
+        if (found) {
+            const QModelIndex index = m_model->index(row, 0);
+            selection->clearSelection();
+            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            lvResults->scrollTo(index);
+            return;
+        }
+    }
+    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleNotFound),
+                    FromBytes(velmora::Messages().msgNotFound), QMessageBox::Ok, dialog);
+    box.exec();
+}
+
+void TFormMain::btnSaveResultsClick() {
+    QFileDialog* dialog = m_commands->SaveDialog1;
+    dialog->setWindowTitle(btnSaveResults->text());
+    if (dialog->exec() != QDialog::Accepted) {
+        return;
+    }
+    const QStringList files = dialog->selectedFiles();
+    if (files.isEmpty()) {
+        return;
+    }
+    const int filterIndex = static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter()));
+    const std::string chosen = QFile::encodeName(files.first()).toStdString();
+    const std::string name = velmora::SaveFileName(chosen, filterIndex);
+    // The next use of the dialog shows the name as written.
+    dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(name)));
+
+    // The dialog asked about the name as chosen only; a file under the longer name is asked about here.
+    if (name != chosen && NameIsTaken(name)) {
+        QMessageBox box(QMessageBox::Question, dialog->windowTitle(),
+                        QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(name))),
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        if (box.exec() != QMessageBox::Yes) {
+            return;
+        }
+    }
+    const std::string report =
+        filterIndex == 1 ? velmora::BuildCsvReport(m_model->Rows()) : velmora::BuildTextReport(m_model->Rows());
+    velmora::WriteFileText(report, name);
+}
+
+void TFormMain::Print1Click() {
+    QPrinter& printer = *m_commands->printer;
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("PrintDialog1"));
+    // The whole report is printed: no page range, selection or current page to choose. Printing to
+    // a PDF file stays, since many Linux desktops have no printer.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintCollateCopies);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    PrintPlainText(printer, font(), velmora::BuildTextReport(m_model->Rows()));
+}
+
+void TFormMain::PrintSetup1Click() {
+    QPageSetupDialog dialog(m_commands->printer.get(), this);
+    dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
+    dialog.exec();
+}

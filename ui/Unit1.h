@@ -64,6 +64,8 @@ public:
     bool PassInProgress() const { return m_passDepth > 0; }
     const std::string& ExecutableFolder() const { return m_executableFolder; }
     const std::optional<velmora::Settings>& SettingsList() const { return m_settings; }
+    // What the result commands keep between uses (their dialogs, the printer).
+    TResultCommandsState& ResultCommands() { return *m_commands; }
     // Runs body as a handler of this window: a failure shows the standard error box.
     template <class Body>
     bool Guarded(Body&& body) noexcept;
