@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -66,22 +65,6 @@ void TResultView::ShareColumnWidths() {
     for (int column = 0; column < columns; ++column) {
         header()->resizeSection(column, column == 0 ? share + width % columns : share);
     }
-}
-
-bool TResultView::event(QEvent* event) {
-    // An item view claims keys such as Ctrl+A, Ctrl+C and Del for itself; the window's menu entries
-    // carry those commands, so every key that one of the window's actions holds is left to them.
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* keyEvent = static_cast<QKeyEvent*>(event);
-        const QKeySequence pressed(keyEvent->keyCombination());
-        for (const QAction* action : window()->findChildren<QAction*>()) {
-            if (action->isEnabled() && action->isVisible() && action->shortcut() == pressed) {
-                event->ignore();
-                return true;
-            }
-        }
-    }
-    return QTreeView::event(event);
 }
 
 void TResultView::resizeEvent(QResizeEvent* event) {

@@ -24,8 +24,7 @@ class QToolBar;
 class QToolButton;
 class TFormNewSearch;
 
-// The result list. It leaves the window's shortcuts (Ctrl+A, Ctrl+C, Del, ...) to the window's
-// menu entries instead of handling those keys itself, and sizes its columns to share its width.
+// The result list, which sizes its columns to share its width.
 class TResultView final : public QTreeView {
     Q_OBJECT
 
@@ -36,7 +35,6 @@ public:
     void ShareColumnWidths();
 
 protected:
-    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
 

@@ -1,0 +1,732 @@
+// The main window driven through its real widgets: start-up, the pass, drops, the language button,
+// shortcuts, closing and the settings file.
+#include <unistd.h>
+#include <QAbstractItemModelTester>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+
+#include "core/AppError.h"
+#include "core/patterns.h"
+#include "tests/core/UnreadableFile.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ErrorGuard.h"
+#include "ui/Unit2.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+
+namespace {
+
+const std::string HttpPattern() {
+    BuildLinkPatterns();
+    return PatternForSearchType(DefaultSearchType, "");
+}
+
+std::vector<std::string> MatchTexts(const ResultRow& row) {
+    std::vector<std::string> texts;
+    if (row.matches) {
+        for (std::string_view match : *row.matches) {
+            texts.emplace_back(match);
+        }
+    }
+    return texts;
+}
+
+// Runs action once, from inside the pass, when a row first shows the extracting status.
+void OnFirstExtracting(TFormMain& form, std::function<void(int row)> action) {
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&form.Model(), &QAbstractItemModel::dataChanged,
+                                   [&form, connection, action](const QModelIndex& index) {
+                                       if (form.Model().Row(index.row()).statusText != Messages().msgExtracting) {
+                                           return;
+                                       }
+                                       QObject::disconnect(*connection);
+                                       action(index.row());
+                                   });
+}
+
+// Records the URLs the window asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
+
+// Counts the showings and hidings of a widget.
+class VisibilityCounter : public QObject {
+public:
+    int shown = 0;
+    int hidden = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        shown += event->type() == QEvent::Show;
+        hidden += event->type() == QEvent::Hide;
+        return false;
+    }
+};
+
+// Drags urls onto the window and drops them there, as the desktop does.
+void Drop(TFormMain& form, const QList<QUrl>& urls) {
+    QMimeData mime;
+    mime.setUrls(urls);
+    const QPoint at = form.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+}
+
+}  // namespace
+
+class TestFormMain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startUpShowsDesignedCaptionsAndStates();
+    void firstShowMaximises();
+    void startWithEmptyListStopsAfterOneTick();
+    void passSearchesEveryPendingRowOnce();
+    void stopDuringPassFinishesTheRowInHand();
+    void unreadableFileHaltsThePass();
+    void rowsAddedDuringPassAreReachedBySamePass();
+    void modelPassesTheModelTester();
+    void columnsShareTheListWidth_data();
+    void columnsShareTheListWidth();
+    void windowShortcutsWinOverTheList_data();
+    void windowShortcutsWinOverTheList();
+    void closeDuringPassWaitsForThePassToEnd_data();
+    void closeDuringPassWaitsForThePassToEnd();
+    void settingsFileWrittenAtExit();
+    void languageFileAppliedAtStartUp();
+    void languageButtonRecordsAndApplies();
+    void failingStartUpStepSkipsTheRest();
+    void dropTestsExpandsAndQueues();
+    void helpEntriesOpenTheHomePage();
+    void standardErrorTextAppendsFullStop_data();
+    void standardErrorTextAppendsFullStop();
+
+private:
+    QString m_startDirectory;
+    std::unique_ptr<TempDir> m_workDirectory;
+};
+
+void TestFormMain::initTestCase() {
+    // A current folder of its own, so that no english.lng lying around is found by accident.
+    m_startDirectory = QDir::currentPath();
+    m_workDirectory = std::make_unique<TempDir>();
+    QVERIFY(QDir::setCurrent(Q(m_workDirectory->Path())));
+}
+
+void TestFormMain::cleanupTestCase() {
+    QDir::setCurrent(m_startDirectory);
+    m_workDirectory.reset();
+}
+
+void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    QCOMPARE(form.windowTitle(), QStringLiteral("Velmora Link Extractor"));
+    QVERIFY(!form.Running());
+    QVERIFY(!form.PassInProgress());
+    QVERIFY(form.acceptDrops());
+
+    const struct {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        bool enabled;
+    } buttons[] = {
+        {"btnNewSearch", "New search", "Start a new search", true},
+        {"btnSaveResults", "Save result", "Save the results into a file", true},
+        {"btnStartStop", "Start", "Start/stop the current search", true},
+        {"btnCopy", "Copy", "Copy selected results to clipboard", false},
+        {"btnDelete", "Delete", "Delete selected results", false},
+        {"btnFind", "Find", "Find a specific result", true},
+        {"btnLanguage", "Language", "Choose the language", true},
+    };
+    for (const auto& expected : buttons) {
+        auto* button = fixture.Child<QToolButton>(expected.name);
+        QVERIFY2(button != nullptr, expected.name);
+        QCOMPARE(button->text(), QString::fromLatin1(expected.caption));
+        QCOMPARE(button->toolTip(), QString::fromLatin1(expected.hint));
+        QCOMPARE(button->isEnabled(), expected.enabled);
+        QCOMPARE(button->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY2(!button->icon().pixmap(QSize(24, 24)).isNull(), expected.name);
+    }
+    QVERIFY(fixture.Child<QToolButton>("ToolButton8")->isHidden());
+
+    const struct {
+        const char* name;
+        const char* caption;
+        QKeySequence shortcut;
+        bool visible;
+    } entries[] = {
+        {"NewSearch1", "&New search", QKeySequence(Qt::CTRL | Qt::Key_N), true},
+        {"SaveResults1", "&Save result", QKeySequence(Qt::CTRL | Qt::Key_S), true},
+        {"Print1", "&Print...", QKeySequence(Qt::CTRL | Qt::Key_P), true},
+        {"PrintSetup1", "P&rint Setup...", QKeySequence(), true},
+        {"Exit1", "E&xit", QKeySequence(), true},
+        {"Copy1", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C), true},
+        {"Delete1", "&Delete", QKeySequence(Qt::Key_Delete), true},
+        {"SelectAll1", "Select &All", QKeySequence(Qt::CTRL | Qt::Key_A), true},
+        {"Invertselection1", "&Invert selection", QKeySequence(Qt::CTRL | Qt::Key_I), true},
+        {"Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), true},
+        {"Index1", "&Index", QKeySequence(Qt::Key_F1), false},
+        {"Homepage1", "Home Page", QKeySequence(), true},
+        {"TechSupport1", "Tech Support", QKeySequence(), true},
+        {"About1", "&About...", QKeySequence(Qt::CTRL | Qt::Key_F1), false},
+    };
+    for (const auto& expected : entries) {
+        auto* action = fixture.Child<QAction>(expected.name);
+        QVERIFY2(action != nullptr, expected.name);
+        QCOMPARE(action->text(), QString::fromLatin1(expected.caption));
+        QCOMPARE(action->shortcut(), expected.shortcut);
+        QCOMPARE(action->isVisible(), expected.visible);
+        // Only the hidden entries are disabled; Copy and Delete stay enabled whatever the selection.
+        QCOMPARE(action->isEnabled(), expected.visible);
+        QVERIFY(action->icon().isNull());
+    }
+    const QList<QAction*> menus = form.menuBar()->actions();
+    QCOMPARE(menus.size(), 3);
+    QCOMPARE(menus[0]->text(), QStringLiteral("&File"));
+    QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
+    QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
+    QCOMPARE(fixture.Child<QMenu>("File1")->actions().size(), 7);
+    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().size(), 7);
+
+    const QStringList columns{"File name/path", "Matches found", "Time elapsed", "Status"};
+    for (int column = 0; column < columns.size(); ++column) {
+        QCOMPARE(form.Model().headerData(column, Qt::Horizontal).toString(), columns[column]);
+    }
+    QVERIFY(fixture.Child<QProgressBar>("ProgressBar")->isHidden());
+    QVERIFY(!fixture.Child<QTimer>("TimerProcessActive")->isActive());
+    QCOMPARE(fixture.Child<QTimer>("TimerProcessActive")->interval(), 100);
+    QVERIFY(form.NewSearchForm() != nullptr);
+}
+
+void TestFormMain::firstShowMaximises() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const int designedWidth = form.width();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(form.isMaximized());
+    form.showNormal();
+    QTRY_VERIFY(!form.isMaximized());
+    QTRY_COMPARE(form.width(), designedWidth + 1);
+}
+
+void TestFormMain::startWithEmptyListStopsAfterOneTick() {
+    FormFixture fixture;
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    QSignalSpy ticks(fixture.Child<QTimer>("TimerProcessActive"), &QTimer::timeout);
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QVERIFY(fixture->Running());
+    QCOMPARE(startStop->text(), QStringLiteral("Stop"));
+    QTRY_COMPARE(startStop->text(), QStringLiteral("Start"));
+    QVERIFY(!fixture->Running());
+    QCOMPARE(ticks.count(), 1);
+    QVERIFY(!fixture.Child<QTimer>("TimerProcessActive")->isActive());
+}
+
+void TestFormMain::passSearchesEveryPendingRowOnce() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const TempDir& dir = fixture.Folder();
+    const std::string two = dir.Write("two.html", "see http://a.example/one and HTTP://b.example/two.");
+    const std::string none = dir.Write("none.txt", std::string("no links\0here", 13));
+    const std::string empty = dir.Write("empty.txt", "");
+    const std::string pattern = HttpPattern();
+    for (const std::string& path : {two, none, empty, two}) {
+        form.AddResultRow(path, pattern);
+    }
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Waiting..."));
+    form.ResultList()->selectAll();
+
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+
+    const struct {
+        const char* count;
+        std::vector<std::string> matches;
+    } expected[] = {
+        {"2", {"http://a.example/one", "HTTP://b.example/two."}},
+        {"0", {}},
+        {"0", {}},
+        {"2", {"http://a.example/one", "HTTP://b.example/two."}},
+    };
+    const QRegularExpression elapsed(QStringLiteral("^\\d{2,}:\\d{2}:\\d{2}:\\d{2,3}$"));
+    for (int row = 0; row < 4; ++row) {
+        const ResultRow& result = form.Model().Row(row);
+        QCOMPARE(result.countText, std::string(expected[row].count));
+        QCOMPARE(result.statusText, std::string("Done."));
+        QVERIFY(result.matches.has_value());
+        QCOMPARE(MatchTexts(result), expected[row].matches);
+        QVERIFY2(elapsed.match(Q(result.elapsedText)).hasMatch(), result.elapsedText.c_str());
+    }
+    // The pass cleared the selection and the focused row before it began.
+    QVERIFY(!form.ResultList()->selectionModel()->hasSelection());
+    QVERIFY(!form.ResultList()->selectionModel()->currentIndex().isValid());
+    QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->text(), QStringLiteral("Start"));
+
+    // A second pass finds nothing pending: a changed file is not read again.
+    dir.Write("two.html", "http://c.example/");
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(0).countText, std::string("2"));
+    QCOMPARE(MatchTexts(form.Model().Row(3)), expected[3].matches);
+}
+
+void TestFormMain::stopDuringPassFinishesTheRowInHand() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    for (int i = 0; i < 4; ++i) {
+        form.AddResultRow(fixture.Folder().Write("f" + std::to_string(i), "http://x.example/" + std::to_string(i)),
+                          pattern);
+    }
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    OnFirstExtracting(
+        form, [startStop](int) { QMetaObject::invokeMethod(startStop, &QToolButton::click, Qt::QueuedConnection); });
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QTRY_VERIFY(!form.PassInProgress());
+    QCOMPARE(startStop->text(), QStringLiteral("Start"));
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Done."));
+    QCOMPARE(form.Model().Row(0).countText, std::string("1"));
+    for (int row = 1; row < 4; ++row) {
+        QCOMPARE(form.Model().Row(row).statusText, std::string("Waiting..."));
+        QVERIFY(form.Model().Row(row).IsPending());
+    }
+
+    // Start resumes with the first waiting row and leaves the done one alone.
+    fixture.Folder().Write("f0", "");
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(0).countText, std::string("1"));
+    for (int row = 1; row < 4; ++row) {
+        QCOMPARE(form.Model().Row(row).statusText, std::string("Done."));
+        QCOMPARE(MatchTexts(form.Model().Row(row)),
+                 std::vector<std::string>{"http://x.example/" + std::to_string(row)});
+    }
+}
+
+void TestFormMain::unreadableFileHaltsThePass() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    const std::string gone = fixture.Folder().Write("gone.txt", "http://a.example/");
+    const std::string later = fixture.Folder().Write("later.txt", "http://b.example/");
+    form.AddResultRow(fixture.Folder().Write("first.txt", "http://c.example/"), pattern);
+    form.AddResultRow(gone, pattern);
+    form.AddResultRow(later, pattern);
+    std::filesystem::remove(gone);
+
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_COMPARE(seen->size(), size_t(1));
+    QTRY_VERIFY(!form.PassInProgress());
+
+    const BoxSeen& box = seen->front();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("Velmora Link Extractor"));
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(box.text.startsWith(QStringLiteral("Cannot open file \"") + Q(gone) + QStringLiteral("\". ")),
+             qPrintable(box.text));
+    QVERIFY(box.text.endsWith(QLatin1Char('.')));
+
+    // Halted: the row stays marked, Running stays set, the timer stays off, later rows wait.
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Done."));
+    QCOMPARE(form.Model().Row(1).statusText, std::string("Extracting..."));
+    QVERIFY(form.Model().Row(1).IsPending());
+    QCOMPARE(form.Model().Row(2).statusText, std::string("Waiting..."));
+    QVERIFY(form.Running());
+    QCOMPARE(startStop->text(), QStringLiteral("Stop"));
+    QVERIFY(!fixture.Child<QTimer>("TimerProcessActive")->isActive());
+
+    // Stop and Start retry the marked row.
+    fixture.Folder().Write("gone.txt", "http://d.example/ http://e.example/");
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QVERIFY(!form.Running());
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(1).countText, std::string("2"));
+    QCOMPARE(form.Model().Row(2).statusText, std::string("Done."));
+    QCOMPARE(seen->size(), size_t(1));
+}
+
+void TestFormMain::rowsAddedDuringPassAreReachedBySamePass() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    form.AddResultRow(fixture.Folder().Write("a", "http://a.example/"), pattern);
+    const std::string added = fixture.Folder().Write("b", "http://b.example/ http://c.example/");
+    OnFirstExtracting(form, [&form, added, pattern](int) {
+        QMetaObject::invokeMethod(
+            &form, [&form, added, pattern] { form.AddResultRow(added, pattern); }, Qt::QueuedConnection);
+    });
+    QSignalSpy ticks(fixture.Child<QTimer>("TimerProcessActive"), &QTimer::timeout);
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().RowCount(), 2);
+    QCOMPARE(form.Model().Row(1).statusText, std::string("Done."));
+    QCOMPARE(form.Model().Row(1).countText, std::string("2"));
+    QCOMPARE(ticks.count(), 1);
+}
+
+void TestFormMain::modelPassesTheModelTester() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    QAbstractItemModelTester tester(&form.Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const std::string pattern = HttpPattern();
+    form.AddResultRow(fixture.Folder().Write("a", "http://a.example/"), pattern);
+    std::vector<ResultRow> batch;
+    for (int i = 0; i < 5; ++i) {
+        batch.push_back(NewResultRow(fixture.Folder().Write("b" + std::to_string(i), "x"), pattern));
+    }
+    form.Model().AppendRows(std::move(batch));
+    form.Model().AppendRows({});
+    QCOMPARE(form.Model().RowCount(), 6);
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().data(form.Model().index(0, TResultModel::ColumnMatchesFound)).toString(),
+             QStringLiteral("1"));
+    QCOMPARE(form.Model().data(form.Model().index(5, TResultModel::ColumnStatus)).toString(), QStringLiteral("Done."));
+    QVERIFY(!form.Model().data(form.Model().index(0, 0), Qt::EditRole).isValid());
+    QVERIFY(!(form.Model().flags(form.Model().index(0, 0)) & Qt::ItemIsEditable));
+
+    // Removal hands each row to the deletion handler, which lets its matches go.
+    int released = 0;
+    form.Model().SetDeletionHandler([&released](ResultRow& row) {
+        released += row.matches.has_value();
+        row.matches.reset();
+    });
+    QVERIFY(form.Model().removeRows(1, 2));
+    QVERIFY(!form.Model().removeRows(3, 2));
+    QCOMPARE(released, 2);
+    QCOMPARE(form.Model().RowCount(), 4);
+    QCOMPARE(form.Model().Row(1).path, fixture.Folder() / "b2");
+}
+
+void TestFormMain::columnsShareTheListWidth_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("divisible") << 400;
+    QTest::newRow("remainder 3") << 403;
+    QTest::newRow("narrow") << 9;
+}
+
+void TestFormMain::columnsShareTheListWidth() {
+    QFETCH(int, width);
+    FormFixture fixture;
+    TResultView* list = fixture->ResultList();
+    list->setParent(nullptr);
+    list->resize(width + (list->width() - list->viewport()->width()), 200);
+    list->show();
+    QTRY_COMPARE(list->viewport()->width(), width);
+    QHeaderView* header = list->header();
+    const int share = width / 4;
+    QCOMPARE(header->sectionSize(0), share + width % 4);
+    for (int column = 1; column < 4; ++column) {
+        QCOMPARE(header->sectionSize(column), share);
+    }
+    QVERIFY(!header->sectionsClickable());
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
+             list->palette().color(QPalette::Active, QPalette::Highlight));
+    list->setParent(&fixture.Form());
+}
+
+void TestFormMain::windowShortcutsWinOverTheList_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("Ctrl+A") << "SelectAll1" << int(Qt::Key_A) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+C") << "Copy1" << int(Qt::Key_C) << int(Qt::ControlModifier);
+    QTest::newRow("Del") << "Delete1" << int(Qt::Key_Delete) << int(Qt::NoModifier);
+    QTest::newRow("Ctrl+I") << "Invertselection1" << int(Qt::Key_I) << int(Qt::ControlModifier);
+    QTest::newRow("Ctrl+F") << "Find1" << int(Qt::Key_F) << int(Qt::ControlModifier);
+}
+
+void TestFormMain::windowShortcutsWinOverTheList() {
+    QFETCH(QString, action);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    for (const char* name : {"a", "b"}) {
+        form.AddResultRow(fixture.Folder().Write(name, ""), pattern);
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.ResultList()->setFocus();
+    QTRY_VERIFY(form.ResultList()->hasFocus());
+    QSignalSpy triggered(form.findChild<QAction*>(action), &QAction::triggered);
+    // Delete asks first; the answer does not matter here.
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    if (action == QLatin1String("Delete1")) {
+        AnswerNextBox(QMessageBox::Cancel, seen);
+    }
+    QTest::keyClick(form.ResultList(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(triggered.count(), 1);
+}
+
+void TestFormMain::closeDuringPassWaitsForThePassToEnd_data() {
+    QTest::addColumn<bool>("pressStop");
+    QTest::newRow("pass runs out of rows") << false;
+    QTest::newRow("Stop pressed") << true;
+}
+
+void TestFormMain::closeDuringPassWaitsForThePassToEnd() {
+    QFETCH(bool, pressStop);
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    for (int i = 0; i < 3; ++i) {
+        form.AddResultRow(fixture.Folder().Write("f" + std::to_string(i), "http://a.example/"), pattern);
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    bool visibleAfterExit = false;
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    OnFirstExtracting(form, [&form, &visibleAfterExit, pressStop, startStop](int) {
+        QMetaObject::invokeMethod(
+            &form,
+            [&form, &visibleAfterExit, pressStop, startStop] {
+                form.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
+                visibleAfterExit = form.isVisible();
+                if (pressStop) {
+                    startStop->click();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_VERIFY(!form.isVisible());
+    QVERIFY(visibleAfterExit);
+    QVERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Done."));
+    QCOMPARE(form.Model().Row(2).statusText, std::string(pressStop ? "Waiting..." : "Done."));
+    fixture.Destroy();
+    QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"), std::string("LanguageFile=english.lng\r\n"));
+}
+
+void TestFormMain::settingsFileWrittenAtExit() {
+    {
+        FormFixture fixture;
+        fixture.Form().show();
+        fixture.Child<QAction>("Exit1")->trigger();
+        QVERIFY(!fixture->isVisible());
+        QVERIFY(!std::filesystem::exists(fixture.Folder() / "settings.ini"));
+        fixture.Destroy();
+        QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"), std::string("LanguageFile=english.lng\r\n"));
+    }
+    {
+        // Other lines are carried through; a file that cannot be written is reported and the end goes on.
+        FormFixture fixture("[x]\nlanguagefile=none.lng\r\nOther=1");
+        const std::string settings = fixture.Folder() / "settings.ini";
+        std::filesystem::remove(settings);
+        std::filesystem::create_directory(settings);
+        auto seen = std::make_shared<std::vector<BoxSeen>>();
+        AnswerNextBox(QMessageBox::Ok, seen);
+        fixture.Destroy();
+        QCOMPARE(seen->size(), size_t(1));
+        QCOMPARE(seen->front().icon, QMessageBox::Critical);
+        QVERIFY2(seen->front().text.startsWith(QStringLiteral("Cannot create file \"") + Q(settings)),
+                 qPrintable(seen->front().text));
+    }
+    {
+        FormFixture fixture("[x]\nlanguagefile=none.lng\r\nOther=1");
+        fixture.Destroy();
+        QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"),
+                 std::string("[x]\r\nlanguagefile=none.lng\r\nOther=1\r\n"));
+    }
+}
+
+void TestFormMain::languageFileAppliedAtStartUp() {
+    TempDir languages;
+    // No btnStartStop key: the button has no caption until the first pass.
+    const std::string file = languages.Write("x.lng",
+                                             "File=&Datei\r\nnewsearch=Neue Suche\r\nColumnStatus=Zustand\r\n"
+                                             "Stop=Halt\r\nStart=Los\r\nmsgDone=Fertig\r\n");
+    FormFixture fixture("LanguageFile=" + file + "\r\n");
+    TFormMain& form = fixture.Form();
+    QCOMPARE(fixture.Child<QMenu>("File1")->title(), QStringLiteral("&Datei"));
+    QCOMPARE(fixture.Child<QAction>("NewSearch1")->text(), QStringLiteral("Neue Suche"));
+    QCOMPARE(fixture.Child<QToolButton>("btnNewSearch")->text(), QStringLiteral("Neue Suche"));
+    QCOMPARE(fixture.Child<QAction>("Copy1")->text(), QString());
+    QCOMPARE(fixture.Child<QToolButton>("btnFind")->text(), QString());
+    QCOMPARE(form.Model().headerData(TResultModel::ColumnStatus, Qt::Horizontal).toString(), QStringLiteral("Zustand"));
+    QCOMPARE(form.Model().headerData(TResultModel::ColumnFilename, Qt::Horizontal).toString(), QString());
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    QCOMPARE(startStop->text(), QString());
+    // The hints are not the language file's.
+    QCOMPARE(startStop->toolTip(), QStringLiteral("Start/stop the current search"));
+
+    form.AddResultRow(fixture.Folder().Write("a", ""), HttpPattern());
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QCOMPARE(startStop->text(), QStringLiteral("Halt"));
+    QTRY_COMPARE(startStop->text(), QStringLiteral("Los"));
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Fertig"));
+}
+
+void TestFormMain::languageButtonRecordsAndApplies() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    TempDir languages;
+    languages.Write("de.lng", "Find=&Suchen\r\nbtnStartStop=An/Aus\r\n");
+
+    AcceptNextFileDialog(Q(languages.Path()), {QStringLiteral("de.lng")});
+    QTest::mouseClick(fixture.Child<QToolButton>("btnLanguage"), Qt::LeftButton);
+    QCOMPARE(form.SettingsList()->list.Value("LanguageFile"), languages / "de.lng");
+    QCOMPARE(fixture.Child<QAction>("Find1")->text(), QStringLiteral("&Suchen"));
+    QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->text(), QStringLiteral("An/Aus"));
+
+    // A name that names no file changes no caption but is remembered all the same.
+    AcceptNextFileDialog(Q(languages.Path()), {QStringLiteral("missing.lng")});
+    QTest::mouseClick(fixture.Child<QToolButton>("btnLanguage"), Qt::LeftButton);
+    QCOMPARE(form.SettingsList()->list.Value("LanguageFile"), languages / "missing.lng");
+    QCOMPARE(fixture.Child<QAction>("Find1")->text(), QStringLiteral("&Suchen"));
+
+    // Cancel changes nothing.
+    CancelNextFileDialog();
+    QTest::mouseClick(fixture.Child<QToolButton>("btnLanguage"), Qt::LeftButton);
+    QCOMPARE(form.SettingsList()->list.Value("LanguageFile"), languages / "missing.lng");
+
+    // A file that exists but cannot be read: the error box, and the path still recorded.
+    const std::string unreadable = UnreadableRegularFile();
+    if (unreadable.empty()) {
+        QSKIP("this system has no regular file that root cannot read");
+    }
+    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    AcceptNextFileDialog(Q(languages.Path()), {QStringLiteral("locked.lng")});
+    QTest::mouseClick(fixture.Child<QToolButton>("btnLanguage"), Qt::LeftButton);
+    QTRY_COMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().icon, QMessageBox::Critical);
+    QCOMPARE(form.SettingsList()->list.Value("LanguageFile"), languages / "locked.lng");
+    QCOMPARE(fixture.Child<QAction>("Find1")->text(), QStringLiteral("&Suchen"));
+    fixture.Destroy();
+    QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"), "LanguageFile=" + (languages / "locked.lng") + "\r\n");
+}
+
+void TestFormMain::failingStartUpStepSkipsTheRest() {
+    const std::string unreadable = UnreadableRegularFile();
+    if (unreadable.empty()) {
+        QSKIP("this system has no regular file that root cannot read");
+    }
+    TempDir languages;
+    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    FormFixture fixture("LanguageFile=" + (languages / "locked.lng") + "\r\n");
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().title, QStringLiteral("Velmora Link Extractor"));
+    QVERIFY(seen->front().text.contains(Q(languages / "locked.lng")));
+    // Steps 3 to 5 did not run: no drops, no icons. The window still works.
+    QVERIFY(!fixture->acceptDrops());
+    QVERIFY(fixture.Child<QToolButton>("btnNewSearch")->icon().isNull());
+    QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->text(), QStringLiteral("Start"));
+    QVERIFY(fixture->NewSearchForm() != nullptr);
+}
+
+void TestFormMain::dropTestsExpandsAndQueues() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    TempDir dropped;
+    const std::string file = dropped.Write("page.html", "http://a.example/");
+    dropped.Write("folder/one.txt", "http://b.example/");
+    dropped.Write("folder/sub/two.txt", "none");
+    const std::string missing = dropped / "missing";
+    auto* progress = fixture.Child<QProgressBar>("ProgressBar");
+    VisibilityCounter visibility;
+    progress->installEventFilter(&visibility);
+    QSignalSpy steps(progress, &QProgressBar::valueChanged);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    Drop(form, {QUrl::fromLocalFile(Q(missing)), QUrl::fromLocalFile(Q(dropped / "folder")),
+                QUrl::fromLocalFile(Q(file)), QUrl(QStringLiteral("https://not.local/"))});
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().icon, QMessageBox::Information);
+    QCOMPARE(seen->front().title, QStringLiteral("Summary of errors"));
+    QCOMPARE(seen->front().text, QStringLiteral("\"") + Q(missing) + QStringLiteral("\" is not a file/folder.\r\n"));
+    QCOMPARE(visibility.shown, 1);
+    QCOMPARE(visibility.hidden, 1);
+    QVERIFY(progress->isHidden());
+    QCOMPARE(progress->maximum(), 3);
+    QCOMPARE(progress->value(), 3);
+
+    // The files are queued in drop order, folder files at the folder's place, and searched.
+    QCOMPARE(form.Model().RowCount(), 3);
+    QCOMPARE(form.Model().Row(2).path, file);
+    QCOMPARE(form.Model().Row(0).pattern, HttpPattern());
+    QVERIFY(form.Running());
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(2).countText, std::string("1"));
+
+    // A drop of paths that all name nothing: the box, and the bar shown at 0..0 and hidden.
+    AnswerNextBox(QMessageBox::Ok, seen);
+    steps.clear();
+    Drop(form, {QUrl::fromLocalFile(Q(missing))});
+    QCOMPARE(seen->size(), size_t(2));
+    QCOMPARE(visibility.shown, 2);
+    QCOMPARE(visibility.hidden, 2);
+    QCOMPARE(progress->maximum(), 0);
+    QCOMPARE(form.Model().RowCount(), 3);
+}
+
+void TestFormMain::helpEntriesOpenTheHomePage() {
+    FormFixture fixture;
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
+    fixture.Child<QAction>("Homepage1")->trigger();
+    fixture.Child<QAction>("TechSupport1")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QCOMPARE(recorder.urls, (QList<QUrl>{QUrl(QStringLiteral("https://velmora.example/")),
+                                         QUrl(QStringLiteral("https://velmora.example/support/"))}));
+}
+
+void TestFormMain::standardErrorTextAppendsFullStop_data() {
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<QByteArray>("shown");
+    QTest::newRow("letter") << QByteArray("Stream write error") << QByteArray("Stream write error.");
+    QTest::newRow("full stop") << QByteArray("Done.") << QByteArray("Done.");
+    QTest::newRow("sorts before") << QByteArray("a,") << QByteArray("a,");
+    QTest::newRow("slash sorts after") << QByteArray("/tmp/") << QByteArray("/tmp/.");
+    QTest::newRow("high byte") << QByteArray("caf\xe9") << QByteArray("caf\xe9.");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestFormMain::standardErrorTextAppendsFullStop() {
+    QFETCH(QByteArray, message);
+    QFETCH(QByteArray, shown);
+    QCOMPARE(QByteArray::fromStdString(StandardErrorText(message.toStdString())), shown);
+}
+
+QTEST_MAIN(TestFormMain)
+#include "test_Unit1.moc"
