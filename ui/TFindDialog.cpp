@@ -34,6 +34,7 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     layout->addLayout(fields, 1);
     layout->addLayout(buttons);
     layout->setAlignment(fields, Qt::AlignTop);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
     // Escape and Close hide the dialog; it is not destroyed, so the text stays.

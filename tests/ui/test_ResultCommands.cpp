@@ -152,6 +152,20 @@ QString PdfTitle(const QString& pdf) {
     return {};
 }
 
+// The top-left corner, in points, of the first word pdftotext finds in a PDF.
+QPointF FirstWordCorner(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    process.waitForFinished(-1);
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    const QRegularExpressionMatch word =
+        QRegularExpression(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"")).match(html);
+    if (!word.hasMatch()) {
+        return {-1, -1};
+    }
+    return {word.captured(1).toDouble(), word.captured(2).toDouble()};
+}
+
 QStringList NonEmptyLines(const QString& text) {
     QStringList lines;
     for (const QString& line : text.split(QRegularExpression(QStringLiteral("[\r\n\f]")))) {
@@ -786,6 +800,10 @@ void TestResultCommands::printLaysOutTheTextReportPageAfterPage() {
     // 40 blocks of nine lines and one of seven do not fit one page at the window's font.
     QVERIFY2(text.count(QLatin1Char('\f')) >= 3, qPrintable(QString::number(text.count(QLatin1Char('\f')))));
     QCOMPARE(PdfTitle(pdf), QStringLiteral("Print"));
+    // No margin of its own: the first line starts at the corner of the printable area, which for a
+    // PDF is the page's corner.
+    const QPointF corner = FirstWordCorner(pdf);
+    QVERIFY2(corner.x() < 2 && corner.y() < 4, qPrintable(QStringLiteral("%1 %2").arg(corner.x()).arg(corner.y())));
 }
 
 void TestResultCommands::printOfEmptyListAndCancel() {
@@ -807,6 +825,19 @@ void TestResultCommands::printOfEmptyListAndCancel() {
     QVERIFY(QFile::exists(Q(out / "empty.pdf")));
     QCOMPARE(NonEmptyLines(PdfText(Q(out / "empty.pdf"))), QStringList{});
     QCOMPARE(PdfTitle(Q(out / "empty.pdf")), QStringLiteral("Print"));
+
+    // A job that cannot be written: the standard error box.
+    const QString unwritable = Q(out / "missing-folder/report.pdf");
+    WhenModalOpens<QPrintDialog>([&printer, unwritable](QPrintDialog* dialog) {
+        dialog->accept();
+        printer.setOutputFileName(unwritable);
+    });
+    BoxCatcher boxes;
+    fixture.Child<QAction>("Print1")->trigger();
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].box.icon, QMessageBox::Critical);
+    QCOMPARE(boxes.seen[0].box.title, QStringLiteral("Velmora Link Extractor"));
+    QVERIFY(!QFile::exists(unwritable));
 }
 
 QTEST_MAIN(TestResultCommands)
