@@ -1,24 +1,28 @@
 #include "core/expansion.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "core/AppError.h"
+#include "core/LongPath.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {
 
 bool IsFile(const std::string& path) {
     struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    return !path.empty() && StatPath(path, info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool IsFolder(const std::string& path) {
     struct stat info {};
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return !path.empty() && StatPath(path, info) == 0 && S_ISDIR(info.st_mode);
 }
 
 namespace {
@@ -44,8 +48,13 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(const std::string& prefix, std::vector<FolderIdentity>& descent, bool& entered) {
     entered = false;
     std::vector<FolderEntry> entries;
-    const std::unique_ptr<DIR, DirCloser> dir(opendir(prefix.c_str()));
+    // Opened through OpenPath, so that a tree nested deeper than PATH_MAX is still listed.
+    const int descriptor = OpenPath(prefix, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::unique_ptr<DIR, DirCloser> dir(descriptor < 0 ? nullptr : fdopendir(descriptor));
     if (!dir) {
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
         return entries;
     }
     struct stat info {};
@@ -108,6 +117,18 @@ void CollectFolderFiles(const std::string& folder, std::vector<std::string>& lis
     CollectBelow(prefix, list, descent);
 }
 
+namespace {
+
+// The start of a language file's text, for an error message: the text may be a megabyte long, and a
+// zero byte would end the message early wherever it is shown as a C string.
+std::string QuotedTemplate(std::string_view templateText) {
+    constexpr size_t kShown = 60;
+    const std::string_view shown = templateText.substr(0, std::min(templateText.find('\0'), kShown));
+    return std::string(shown) + (shown.size() < templateText.size() ? "..." : "");
+}
+
+}  // namespace
+
 std::string FormatErrorLine(std::string_view templateText, std::string_view path) {
     std::string line;
     line.reserve(templateText.size() + path.size() + 2);
@@ -124,7 +145,8 @@ std::string FormatErrorLine(std::string_view templateText, std::string_view path
             line += path;
             pathUsed = true;
         } else {
-            throw AppError("The text \"" + std::string(templateText) +
+            throw AppError("Cannot report \"" + std::string(path) + "\" as neither file nor folder: the text \"" +
+                           QuotedTemplate(templateText) +
                            "\" of msgIsNotFileFolder may hold one \"%s\" for the path and \"%%\" for a percent sign, "
                            "but no other conversion");
         }

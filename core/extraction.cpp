@@ -15,6 +15,7 @@
 
 #include "core/AppError.h"
 #include "core/FileDescriptor.h"
+#include "core/LongPath.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
 
@@ -33,7 +34,7 @@ namespace {
 // Opens a file for reading whole. O_NONBLOCK keeps a FIFO from blocking the open; it is refused
 // right after, as every non-regular file is, since reading it could wait or run for ever.
 FileDescriptor OpenRegularFile(const std::string& path, struct stat& info) {
-    FileDescriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    FileDescriptor file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!file.IsOpen()) {
         throw AppError(FormatCannotOpen(path, errno));
     }

@@ -11,58 +11,15 @@
 
 #include "FuzzInput.h"
 #include "core/reports.h"
+#include "tests/cli/CsvReader.h"
 
 namespace {
-
-using Record = std::vector<std::string>;
 
 void Require(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "reports: %s\n", what);
         std::abort();
     }
-}
-
-// A strict reader of the usual rules: a field in double quotes holds anything, a doubled quote standing
-// for one; a field without them runs to the next ";" or CR LF and holds no quote; CR LF ends a record.
-std::vector<Record> ParseCsv(std::string_view csv) {
-    std::vector<Record> records;
-    std::size_t at = 0;
-    while (at < csv.size()) {
-        Record record;
-        for (;;) {
-            std::string field;
-            if (csv[at] == '"') {
-                for (++at;; ++at) {
-                    Require(at < csv.size(), "a quoted field is not closed");
-                    if (csv[at] != '"') {
-                        field += csv[at];
-                    } else if (at + 1 < csv.size() && csv[at + 1] == '"') {
-                        field += '"';
-                        ++at;
-                    } else {
-                        break;
-                    }
-                }
-                ++at;
-            } else {
-                while (at < csv.size() && csv[at] != ';' && csv.substr(at, 2) != "\r\n") {
-                    Require(csv[at] != '"', "a quote inside an unquoted field");
-                    field += csv[at++];
-                }
-            }
-            record.push_back(field);
-            if (csv.substr(at, 1) == ";") {
-                ++at;
-                continue;
-            }
-            Require(csv.substr(at, 2) == "\r\n", "a field is followed by neither \";\" nor CR LF");
-            at += 2;
-            break;
-        }
-        records.push_back(record);
-    }
-    return records;
 }
 
 }  // namespace
@@ -84,9 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rows.push_back(std::move(row));
     }
 
-    const std::vector<Record> records = ParseCsv(BuildCsvReport(rows));
+    const auto read = testing::ReadCsv(BuildCsvReport(rows));
+    Require(read.has_value(), "the CSV breaks the usual rules");
+    const std::vector<testing::CsvRecord>& records = *read;
     Require(records.size() == rows.size() + 1, "the CSV has not one record per row after the header");
-    Require(records[0] == Record{"File name", "Matches found", "Matches"}, "the CSV header differs");
+    Require(records[0] == testing::CsvRecord{"File name", "Matches found", "Matches"}, "the CSV header differs");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         std::string joined;
         if (rows[i].matches) {
@@ -94,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 joined += (m == 0 ? "" : "\n") + std::string((*rows[i].matches)[m]);
             }
         }
-        Require(records[i + 1] == Record{rows[i].path, rows[i].countText, joined}, "a CSV record's fields differ");
+        Require(records[i + 1] == testing::CsvRecord{rows[i].path, rows[i].countText, joined},
+                "a CSV record's fields differ");
     }
 
     // The text report: each row's block in row order, nothing between or after.

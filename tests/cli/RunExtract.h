@@ -19,7 +19,12 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult RunExtract(const std::vector<std::string>& args, const std::string& workDir = {}) {
+// A run that has not ended by then is killed (SIGALRM), so a hang fails its test with exit code -1.
+inline constexpr unsigned kRunLimitSeconds = 240;
+
+// stdoutPath, when given, receives standard output instead of the capture (out stays empty).
+inline RunResult RunExtract(const std::vector<std::string>& args, const std::string& workDir = {},
+                            const std::string& stdoutPath = {}) {
     const TempDir capture;
     const std::string outPath = capture / "stdout";
     const std::string errPath = capture / "stderr";
@@ -35,12 +40,13 @@ inline RunResult RunExtract(const std::vector<std::string>& args, const std::str
     const pid_t child = fork();
     if (child == 0) {
         const int in = open("/dev/null", O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = open((stdoutPath.empty() ? outPath : stdoutPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             (!workDir.empty() && chdir(workDir.c_str()) != 0)) {
             _exit(127);
         }
+        alarm(kRunLimitSeconds);
         execv(argv[0], argv.data());
         _exit(127);
     }

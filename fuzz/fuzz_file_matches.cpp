@@ -1,0 +1,64 @@
+// Differential fuzzing of the search of a file block by block: for every search type and any block
+// size, ExtractFileMatches must collect exactly what ExtractMatches collects from the whole content.
+// The file is an in-memory file reached through /proc/self/fd. Input: byte 0 picks the search type,
+// byte 1 the block size (1 to 64 bytes, so that lines cross many blocks), then for the custom types
+// a short custom text; the rest is the file's content.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "FuzzInput.h"
+#include "core/AppError.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+
+namespace {
+
+int gFile = -1;
+std::string gPath;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::setlocale(LC_ALL, "C");
+    velmora::BuildLinkPatterns();
+    gFile = memfd_create("velmora-fuzz", MFD_CLOEXEC);
+    if (gFile < 0) {
+        std::perror("memfd_create");
+        std::abort();
+    }
+    gPath = "/proc/self/fd/" + std::to_string(gFile);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace velmora;
+    fuzzing::FuzzInput input(data, size);
+    const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
+    const std::size_t blockBytes = 1 + input.TakeByte() % 64;
+    const std::string_view custom = searchType >= LinkPatternCount ? input.TakeShortString() : std::string_view{};
+    const std::string_view content = input.TakeRest();
+    const std::string pattern = PatternForSearchType(searchType, custom);
+
+    if (ftruncate(gFile, 0) != 0 ||
+        pwrite(gFile, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
+        std::perror("writing the in-memory file");
+        std::abort();
+    }
+    MatchList whole;
+    ExtractMatches(content, pattern, true, whole);
+    MatchList blocks;
+    blocks.Append("left over from before");
+    ExtractFileMatches(gPath, pattern, blocks, blockBytes);
+    if (!(blocks == whole)) {
+        std::fprintf(stderr, "type %d, blocks of %zu bytes: %zu matches, the whole text gives %zu\n", searchType,
+                     blockBytes, blocks.Size(), whole.Size());
+        std::abort();
+    }
+    return 0;
+}
