@@ -189,22 +189,22 @@ void TFormMain::btnDeleteClick() {
     lvResultsSelectItem();
 }
 
-void TFormMain::SelectAll1Click() {
-    const int count = m_model->RowCount();
-    if (count == 0) {
-        return;
+// Applies command to every row at once; the focused row stays where it is.
+static void ApplyToEveryRow(const TResultModel& model, QItemSelectionModel& selection,
+                            QItemSelectionModel::SelectionFlags command) {
+    const int count = model.RowCount();
+    if (count > 0) {
+        selection.select(QItemSelection(model.index(0, 0), model.index(count - 1, TResultModel::ColumnCount - 1)),
+                         command);
     }
-    const QItemSelection all(m_model->index(0, 0), m_model->index(count - 1, TResultModel::ColumnCount - 1));
-    lvResults->selectionModel()->select(all, QItemSelectionModel::Select);
+}
+
+void TFormMain::SelectAll1Click() {
+    ApplyToEveryRow(*m_model, *lvResults->selectionModel(), QItemSelectionModel::Select);
 }
 
 void TFormMain::Invertselection1Click() {
-    const int count = m_model->RowCount();
-    if (count == 0) {
-        return;
-    }
-    const QItemSelection all(m_model->index(0, 0), m_model->index(count - 1, TResultModel::ColumnCount - 1));
-    lvResults->selectionModel()->select(all, QItemSelectionModel::Toggle);
+    ApplyToEveryRow(*m_model, *lvResults->selectionModel(), QItemSelectionModel::Toggle);
 }
 
 void TFormMain::btnFindClick() {

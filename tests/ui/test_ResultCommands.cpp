@@ -188,6 +188,7 @@ private slots:
 
     void selectionDrivesCopyAndDeleteButtons();
     void selectAllAndInvertKeepTheFocus();
+    void commandsOnAnEmptyList();
     void deleteRemovesSelectedRowsAfterConfirmation_data();
     void deleteRemovesSelectedRowsAfterConfirmation();
     void deleteRefusedWhileAPassIsUnderWay();
@@ -296,12 +297,6 @@ void TestResultCommands::selectAllAndInvertKeepTheFocus() {
     auto* Invertselection1 = fixture.Child<QAction>("Invertselection1");
     auto* btnCopy = fixture.Child<QToolButton>("btnCopy");
 
-    // On an empty list both change nothing.
-    SelectAll1->trigger();
-    Invertselection1->trigger();
-    QCOMPARE(SelectedRows(form), QList<int>{});
-    QVERIFY(!btnCopy->isEnabled());
-
     for (const char* path : {"/d/a", "/d/b", "/d/c", "/d/d"}) {
         form.AddResultRow(path, "x");
     }
@@ -318,6 +313,33 @@ void TestResultCommands::selectAllAndInvertKeepTheFocus() {
     QCOMPARE(FocusedRow(form), 3);
     QVERIFY(!btnCopy->isEnabled());
     QVERIFY(!fixture.Child<QToolButton>("btnDelete")->isEnabled());
+}
+
+void TestResultCommands::commandsOnAnEmptyList() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    BoxCatcher boxes;
+
+    fixture.Child<QAction>("SelectAll1")->trigger();
+    fixture.Child<QAction>("Invertselection1")->trigger();
+    QCOMPARE(SelectedRows(form), QList<int>{});
+    QVERIFY(!fixture.Child<QToolButton>("btnCopy")->isEnabled());
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("old content"));
+    fixture.Child<QAction>("Copy1")->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+
+    fixture.Child<QAction>("Delete1")->trigger();
+    QCOMPARE(boxes.seen.size(), size_t(1));
+    QCOMPARE(boxes.seen[0].box.title, QStringLiteral("Confirm delete"));
+
+    fixture.Child<QAction>("Find1")->trigger();
+    auto* dialog = fixture.Child<TFindDialog>("FindDialog1");
+    dialog->SetFindText(QStringLiteral("a"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnFindNext")), Qt::LeftButton);
+    QCOMPARE(boxes.seen.size(), size_t(2));
+    QCOMPARE(boxes.seen[1].box.title, QStringLiteral("Not found"));
+    QCOMPARE(form.Model().RowCount(), 0);
 }
 
 void TestResultCommands::deleteRemovesSelectedRowsAfterConfirmation_data() {
