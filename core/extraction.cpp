@@ -8,8 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -125,29 +126,37 @@ bool StaysWithinLines(std::string_view pattern) {
 }
 
 // The read buffer of one thread. It lives from file to file: a fresh buffer per file would cost
-// an allocation and, for a large file, a page fault for every page of it.
+// an allocation and, for a large file, a page fault for every page of it. It grows with realloc,
+// which for a large block moves page mappings rather than bytes.
 class BlockBuffer {
 public:
-    // Room for at least bytes, keeping the first kept bytes.
-    char* Reserve(size_t bytes, size_t kept) {
+    BlockBuffer() = default;
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+    ~BlockBuffer() { std::free(m_data); }
+
+    // Room for at least bytes; the bytes already there stay.
+    char* Reserve(size_t bytes) {
         if (bytes > m_capacity) {
-            auto larger = std::make_unique_for_overwrite<char[]>(bytes);
-            std::memcpy(larger.get(), m_data.get(), kept);
-            m_data = std::move(larger);
+            char* larger = static_cast<char*>(std::realloc(m_data, bytes));
+            if (larger == nullptr) {
+                throw std::bad_alloc();
+            }
+            m_data = larger;
             m_capacity = bytes;
         }
-        return m_data.get();
+        return m_data;
     }
     // One long line or one whole file must not keep its memory for the rest of the thread's life.
     void Shrink() {
         if (m_capacity > 4 * DefaultBlockBytes) {
-            m_data.reset();
+            std::free(std::exchange(m_data, nullptr));
             m_capacity = 0;
         }
     }
 
 private:
-    std::unique_ptr<char[]> m_data;
+    char* m_data = nullptr;
     size_t m_capacity = 0;
 };
 
@@ -177,7 +186,7 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
     }
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
-        char* data = tBlockBuffer.Reserve(unread, 0);
+        char* data = tBlockBuffer.Reserve(unread);
         ExtractMatches(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, false, list);
         return;
     }
@@ -186,10 +195,11 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
     }
     // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
     // in the buffer and begin the next block. A line longer than the buffer doubles it.
-    size_t capacity = std::clamp<size_t>(blockBytes, 1, unread);
+    // The buffer keeps at least one block from file to file; a small file fills only its start.
+    size_t capacity = std::max<size_t>(blockBytes, 1);
     size_t held = 0;
     for (;;) {
-        char* data = tBlockBuffer.Reserve(capacity, held);
+        char* data = tBlockBuffer.Reserve(capacity);
         const size_t wanted = std::min(capacity - held, unread);
         const size_t got = ReadUpTo(file, path, data + held, wanted);
         unread = got < wanted ? 0 : unread - got;

@@ -31,8 +31,9 @@ ResultRow NewResultRow(std::string path, std::string pattern);
 // full path and the OS reason when it cannot be opened, or is not a regular file.
 std::string ReadFileText(const std::string& path);
 
-// How much of a file is read at a time when it is searched block by block.
-inline constexpr std::size_t DefaultBlockBytes = std::size_t{1} << 20;
+// How much of a file is read at a time when it is searched block by block: small enough that the
+// block is still in the processor's cache when the pattern runs over it.
+inline constexpr std::size_t DefaultBlockBytes = std::size_t{256} << 10;
 
 // Collects the matches of pattern in a regular file into list (emptied first): exactly the matches
 // ExtractMatches finds in ReadFileText(path). When no match of the pattern can reach past a line end,
