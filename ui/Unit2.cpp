@@ -62,14 +62,15 @@ TUpDown::TUpDown(QLineEdit* associate, int minimum, int maximum, QWidget* parent
         button->setArrowType(arrow);
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
         button->setFixedWidth(16);
         button->setObjectName(arrow == Qt::UpArrow ? QStringLiteral("UpDown1Up") : QStringLiteral("UpDown1Down"));
         connect(button, &QToolButton::clicked, this, [this, step = delta] { Step(step); });
         layout->addWidget(button);
     }
     setFocusPolicy(Qt::NoFocus);
-    setFixedWidth(16);
+    // As tall as the edit it is attached to, the two arrows sharing the height.
+    setFixedSize(16, m_associate->sizeHint().height());
     m_associate->installEventFilter(this);
     SetPosition(minimum);
 }
@@ -151,6 +152,7 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     btnCancel = makeButton(this, "btnCancel", "Cancel");
     for (QPushButton* button : {btnOK, btnCancel}) {
         button->setMinimumWidth(75);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     lblSearchType = new QLabel(QStringLiteral("Search type"), this);
     lblSearchType->setObjectName(QStringLiteral("lblSearchType"));

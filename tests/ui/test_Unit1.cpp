@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
+#include <map>
 
 #include "core/AppError.h"
 #include "core/patterns.h"
@@ -106,6 +107,7 @@ private slots:
     void stopDuringPassFinishesTheRowInHand();
     void unreadableFileHaltsThePass();
     void rowsAddedDuringPassAreReachedBySamePass();
+    void stopAndStartDuringPassSearchesEachRowOnce();
     void modelPassesTheModelTester();
     void columnsShareTheListWidth_data();
     void columnsShareTheListWidth();
@@ -391,6 +393,42 @@ void TestFormMain::rowsAddedDuringPassAreReachedBySamePass() {
     QCOMPARE(form.Model().Row(1).statusText, std::string("Done."));
     QCOMPARE(form.Model().Row(1).countText, std::string("2"));
     QCOMPARE(ticks.count(), 1);
+}
+
+void TestFormMain::stopAndStartDuringPassSearchesEachRowOnce() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string pattern = HttpPattern();
+    for (int i = 0; i < 4; ++i) {
+        form.AddResultRow(fixture.Folder().Write("f" + std::to_string(i), "http://a.example/"), pattern);
+    }
+    std::map<int, int> marked;
+    QObject::connect(&form.Model(), &QAbstractItemModel::dataChanged, [&form, &marked](const QModelIndex& index) {
+        if (index.column() == TResultModel::ColumnStatus &&
+            form.Model().Row(index.row()).statusText == Messages().msgExtracting) {
+            ++marked[index.row()];
+        }
+    });
+    // Stop and Start pressed while the first row is in hand start the timer again; its ticks come
+    // while that pass is still under way.
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    OnFirstExtracting(form, [startStop](int) {
+        QMetaObject::invokeMethod(
+            startStop,
+            [startStop] {
+                startStop->click();
+                startStop->click();
+                QTest::qWait(250);
+            },
+            Qt::QueuedConnection);
+    });
+    QTest::mouseClick(startStop, Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QTRY_VERIFY(!fixture.Child<QTimer>("TimerProcessActive")->isActive());
+    QCOMPARE(marked, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    for (int row = 0; row < 4; ++row) {
+        QCOMPARE(form.Model().Row(row).statusText, std::string("Done."));
+    }
 }
 
 void TestFormMain::modelPassesTheModelTester() {

@@ -64,6 +64,7 @@ private slots:
     void entryThatIsNothingGivesTheSummaryBox();
     void okWithoutEntriesStillStartsThePass();
     void okTwiceQueuesTwice();
+    void searchConfirmedDuringPassJoinsThatPass();
     void customTypesShowTheTextBox_data();
     void customTypesShowTheTextBox();
     void customTextMakesThePattern();
@@ -238,6 +239,39 @@ void TestFormNewSearch::okTwiceQueuesTwice() {
     QCOMPARE(form.Model().Row(0).countText, std::string("1"));
     QCOMPARE(form.Model().Row(2).countText, std::string("2"));
     QCOMPARE(form.Model().Row(3).statusText, std::string("Done."));
+}
+
+void TestFormNewSearch::searchConfirmedDuringPassJoinsThatPass() {
+    TFormMain& form = m_fixture->Form();
+    TempDir data;
+    const std::string first = data.Write("a.txt", "http://a.example/");
+    const std::string second = data.Write("b.txt", "http://b.example/ http://c.example/");
+    form.NewSearchForm()->AddEntries({first});
+    QSignalSpy ticks(m_fixture->Child<QTimer>("TimerProcessActive"), &QTimer::timeout);
+    bool secondSearchOpened = false;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&form.Model(), &QAbstractItemModel::dataChanged, this, [&, connection] {
+        if (form.Model().Row(0).statusText != Messages().msgExtracting) {
+            return;
+        }
+        disconnect(*connection);
+        // The second search opens from inside the pass, which waits until the dialog has closed.
+        WhenModalOpens<TFormNewSearch>([&](TFormNewSearch* dialog) {
+            secondSearchOpened = true;
+            QVERIFY(form.PassInProgress());
+            dialog->AddEntries({second});
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        QMetaObject::invokeMethod(m_fixture->Child<QToolButton>("btnNewSearch"), &QToolButton::click,
+                                  Qt::QueuedConnection);
+    });
+    RunNewSearch([](TFormNewSearch& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    QTRY_VERIFY(!form.Running());
+    QVERIFY(secondSearchOpened);
+    QCOMPARE(Paths(form), (std::vector<std::string>{first, first, second}));
+    QCOMPARE(form.Model().Row(2).countText, std::string("2"));
+    QCOMPARE(form.Model().Row(1).statusText, std::string("Done."));
+    QCOMPARE(ticks.count(), 1);
 }
 
 void TestFormNewSearch::customTypesShowTheTextBox_data() {
