@@ -18,6 +18,8 @@ void ShowStandardError(QWidget* owner, std::string_view message) {
     QMessageBox box(QMessageBox::Critical,
                     QString::fromUtf8(ApplicationTitle.data(), qsizetype(ApplicationTitle.size())),
                     QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+    // The message may quote a file name, and a name may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -581,6 +581,8 @@ void TFormMain::ExtractionPass() {
 void TFormMain::ShowErrorSummary(const std::string& summary) {
     QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleErrorSummary), FromBytes(summary),
                     QMessageBox::Ok, this);
+    // Every line quotes a path, and a file name may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

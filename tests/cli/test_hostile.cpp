@@ -1,22 +1,18 @@
-// velmora-extract against hostile input: special files and link loops in a searched folder, deep and
-// over-long paths, file names no report may alter, empty, sparse and match-packed files, reports that
-// cannot be written, and broken language files. Every run must end (RunExtract kills a hang), exit
+// velmora-extract against hostile input: a searched folder of special files, link loops, deep and
+// over-long paths and file names no report may alter; sparse and match-packed files; reports that
+// cannot be written; broken language files. Every run must end (RunExtract kills a hang), exit
 // as documented, name what failed, and keep every other file's results.
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "../core/HostileFolder.h"
 #include "../core/TempDir.h"
 #include "CsvReader.h"
 #include "RunExtract.h"
@@ -75,151 +71,45 @@ std::string WithoutTimes(const std::string& report) {
     return std::regex_replace(report, searchedTime, "Time elapsed: T\r\n");
 }
 
-// A socket file is left behind once its socket is closed.
-void MakeSocketFile(const std::string& path) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
-    close(fd);
+// The CSV rows a search of the hostile folder must give: the matches of a row joined by LF.
+Records ExpectedCsvRows(const testing::HostileFolder& hostile) {
+    Records rows;
+    for (const auto& row : hostile.Rows()) {
+        std::string joined;
+        for (const std::string& match : row.matches) {
+            joined += (joined.empty() ? "" : "\n") + match;
+        }
+        rows.push_back({row.path, row.count, joined});
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
-// Removes a folder and everything below it by descriptors, since a path into it may be too long for
-// one call (std::filesystem gives up there).
-void RemoveTreeAt(int parent, const char* name) {
-    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0) {
-        unlinkat(parent, name, 0);
-        return;
-    }
-    if (DIR* listing = fdopendir(folder)) {
-        std::vector<std::pair<std::string, bool>> entries;
-        while (const dirent* entry = readdir(listing)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                entries.emplace_back(entry->d_name, entry->d_type == DT_DIR);
-            }
-        }
-        for (const auto& [entryName, isFolder] : entries) {
-            if (isFolder) {
-                RemoveTreeAt(dirfd(listing), entryName.c_str());
-            } else {
-                unlinkat(dirfd(listing), entryName.c_str(), 0);
-            }
-        }
-        closedir(listing);
-    }
-    unlinkat(parent, name, AT_REMOVEDIR);
-}
-
-// depth folders named name, each inside the one before, below base, with one file at the bottom;
-// made by descriptors, so the whole path may be longer than PATH_MAX. Removed again at the end.
-class NestedFolders {
-public:
-    NestedFolders(std::string base, std::string name, int depth, const std::string& content)
-        : m_base(std::move(base)), m_name(std::move(name)) {
-        int folder = open(m_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_file = m_base;
-        for (int level = 0; level < depth && folder >= 0; ++level) {
-            mkdirat(folder, m_name.c_str(), 0700);
-            const int next = openat(folder, m_name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            close(folder);
-            folder = next;
-            m_file += "/" + m_name;
-        }
-        m_file += "/bottom.txt";
-        const int file = openat(folder, "bottom.txt", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        EXPECT_GE(file, 0);
-        EXPECT_EQ(write(file, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-        close(file);
-        close(folder);
-    }
-    ~NestedFolders() {
-        const int base = open(m_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        RemoveTreeAt(base, m_name.c_str());
-        close(base);
-    }
-    NestedFolders(const NestedFolders&) = delete;
-    NestedFolders& operator=(const NestedFolders&) = delete;
-
-    const std::string& FilePath() const { return m_file; }
-
-private:
-    std::string m_base;
-    std::string m_name;
-    std::string m_file;
-};
-
-TEST(Hostile, SpecialFilesLinkLoopsAndOddNamesInASearchedFolder) {
+TEST(Hostile, SearchedFolderOfSpecialFilesLinkLoopsDeepPathsAndOddNames) {
     TempDir dir;
-    const std::string above = dir.Write("above.txt", "http://above.example/\n");
-    const std::string folder = dir.MakeDir("H");
-    const std::string good = dir.Write("H/good.txt", "x http://good.example/1 y");
-    const std::string empty = dir.Write("H/empty", "");
-    ASSERT_EQ(mkfifo((folder + "/fifo").c_str(), 0600), 0);
-    MakeSocketFile(folder + "/socket");
-    ASSERT_EQ(symlink("/dev/zero", (folder + "/zero").c_str()), 0);
-    // Two links to the parent: without a guard against the descent path, every level doubles.
-    ASSERT_EQ(symlink("..", (folder + "/up1").c_str()), 0);
-    ASSERT_EQ(symlink("..", (folder + "/up2").c_str()), 0);
-    const struct {
-        std::string name;
-        std::string link;
-    } oddNames[] = {
-        {"new\nline", "http://newline.example/"},    {"double\"quote", "http://quote.example/"},
-        {"semi;colon", "http://semicolon.example/"}, {"percent%s", "http://percent-s.example/"},
-        {"percent%n", "http://percent-n.example/"},  {"latin1-\xe9\xff\xfe", "http://bytes.example/"},
-    };
-
-    Records expectedRows = {
-        {good, "1", "http://good.example/1"},
-        {empty, "0", ""},
-        {folder + "/up1/above.txt", "1", "http://above.example/"},
-        {folder + "/up2/above.txt", "1", "http://above.example/"},
-    };
-    for (const auto& odd : oddNames) {
-        expectedRows.push_back({dir.Write("H/" + odd.name, "<" + odd.link + ">"), "1", odd.link});
+    const testing::HostileFolder hostile(dir);
+    std::string errors;
+    for (const std::string& path : hostile.NotFiles()) {
+        errors += "\"" + path + "\" is not a file/folder.\n";
     }
-    std::sort(expectedRows.begin(), expectedRows.end());
-    const std::vector<std::string> expectedErrors =
-        SortedLines("\"" + folder + "/fifo\" is not a file/folder.\n\"" + folder +
-                    "/socket\" is not a file/folder.\n\"" + folder + "/zero\" is not a file/folder.\n");
 
-    const RunResult csv = RunExtract({"-j", "4", "-f", "csv", folder});
+    const RunResult csv = RunExtract({"-j", "4", "-f", "csv", hostile.Folder()});
     EXPECT_EQ(csv.exitCode, 1);
-    EXPECT_EQ(SortedLines(csv.err), expectedErrors);
-    EXPECT_EQ(SortedCsvRows(csv.out), expectedRows);
+    EXPECT_EQ(SortedLines(csv.err), SortedLines(errors));
+    EXPECT_EQ(SortedCsvRows(csv.out), ExpectedCsvRows(hostile));
 
     // The text report holds every name byte for byte, and nothing besides the rows' blocks.
-    const RunResult text = RunExtract({"-j", "4", folder});
+    const RunResult text = RunExtract({"-j", "4", hostile.Folder()});
     EXPECT_EQ(text.exitCode, 1);
-    EXPECT_EQ(SortedLines(text.err), expectedErrors);
+    EXPECT_EQ(SortedLines(text.err), SortedLines(errors));
     const std::string report = WithoutTimes(text.out);
     size_t blockBytes = 0;
-    for (const CsvRecord& row : expectedRows) {
-        const std::string block = Block(row[0], row[1], "Done.", row[2].empty() ? Args{} : Args{row[2]});
-        EXPECT_NE(report.find(block), std::string::npos) << row[0];
+    for (const auto& row : hostile.Rows()) {
+        const std::string block = Block(row.path, row.count, "Done.", row.matches);
+        EXPECT_NE(report.find(block), std::string::npos) << row.path;
         blockBytes += block.size();
     }
     EXPECT_EQ(report.size(), blockBytes);
-}
-
-TEST(Hostile, DeepAndOverLongPathsAreSearched) {
-    TempDir dir;
-    const NestedFolders deep(dir.Path(), "d", 300, "http://deep.example/");
-    // 25 levels of 200-byte names: a path of over 5,000 bytes, longer than PATH_MAX.
-    const NestedFolders longPath(dir.Path(), std::string(200, 'n'), 25, "http://long.example/");
-    ASSERT_GT(longPath.FilePath().size(), 4096u);
-
-    const RunResult run = RunExtract({"-f", "csv", dir.Path()});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.err, "");
-    Records expected = {{deep.FilePath(), "1", "http://deep.example/"},
-                        {longPath.FilePath(), "1", "http://long.example/"}};
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(SortedCsvRows(run.out), expected);
 }
 
 TEST(Hostile, SparseFileOfTwoGigabytesIsReadWhole) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HostileFolder.h"
 #include "TempDir.h"
 #include "core/AppError.h"
 #include "core/LongPath.h"
@@ -63,65 +64,25 @@ TEST(HostileCore, FileRemovedAfterItWasQueued) {
     }
 }
 
-// A chain of folders whose path is longer than PATH_MAX, made by descriptors; the part of the tree
-// beyond PATH_MAX is removed the same way, the rest by the temporary folder.
-class OverLongTree {
-public:
-    explicit OverLongTree(const TempDir& dir) : m_top(dir.Path()) {
-        const std::string name(250, 'n');
-        int folder = open(m_top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_folder = m_top;
-        while (m_folder.size() <= PATH_MAX + 300) {
-            EXPECT_EQ(mkdirat(folder, name.c_str(), 0700), 0);
-            const int next = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            close(folder);
-            folder = next;
-            m_levels.push_back(next >= 0 ? dup(next) : -1);
-            m_folder += "/" + name;
-        }
-        const int file = openat(folder, "deep.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        EXPECT_EQ(write(file, "http://deep.example/", 20), 20);
-        close(file);
-        close(folder);
-    }
-    ~OverLongTree() {
-        const std::string name(250, 'n');
-        unlinkat(m_levels.back(), "deep.txt", 0);
-        for (size_t level = m_levels.size() - 1; level > 0; --level) {
-            unlinkat(m_levels[level - 1], name.c_str(), AT_REMOVEDIR);
-        }
-        for (const int descriptor : m_levels) {
-            close(descriptor);
-        }
-    }
-    OverLongTree(const OverLongTree&) = delete;
-    OverLongTree& operator=(const OverLongTree&) = delete;
-
-    const std::string& Folder() const { return m_folder; }
-
-private:
-    std::string m_top;
-    std::string m_folder;
-    std::vector<int> m_levels;
-};
-
 TEST(HostileCore, PathsLongerThanPathMaxAreListedTestedAndRead) {
     TempDir dir;
-    const OverLongTree tree(dir);
-    const std::string file = tree.Folder() + "/deep.txt";
-    ASSERT_GT(file.size(), static_cast<size_t>(PATH_MAX));
+    // 18 levels of 250-byte names: every piece fits, the whole does not.
+    const testing::NestedFolders tree(dir.Path(), std::string(250, 'n'), 18, "http://deep.example/");
+    const std::string file = tree.FilePath();
+    const std::string folder = file.substr(0, file.rfind('/'));
+    ASSERT_GT(folder.size(), static_cast<size_t>(PATH_MAX));
 
-    EXPECT_TRUE(IsFolder(tree.Folder()));
-    EXPECT_TRUE(IsFolder(tree.Folder() + "/"));
+    EXPECT_TRUE(IsFolder(folder));
+    EXPECT_TRUE(IsFolder(folder + "/"));
     EXPECT_TRUE(IsFile(file));
-    EXPECT_FALSE(IsFile(tree.Folder() + "/missing.txt"));
+    EXPECT_FALSE(IsFile(folder + "/missing.txt"));
     EXPECT_EQ(ReadFileText(file), "http://deep.example/");
     std::vector<std::string> found;
     CollectFolderFiles(dir.Path(), found);
     EXPECT_EQ(found, std::vector<std::string>{file});
 
     // A relative path walks in pieces from the current folder.
-    const std::string relative = tree.Folder().substr(dir.Path().size() + 1) + "/deep.txt";
+    const std::string relative = folder.substr(dir.Path().size() + 1) + "/bottom.txt";
     ASSERT_GT(relative.size(), static_cast<size_t>(PATH_MAX));
     const int cwd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
@@ -137,8 +98,8 @@ TEST(HostileCore, PathsLongerThanPathMaxAreListedTestedAndRead) {
         int error;
     } failures[] = {
         {dir / std::string(PATH_MAX, 'x'), ENAMETOOLONG},
-        {tree.Folder() + "/gone/deep.txt", ENOENT},
-        {dir / "gone" + tree.Folder().substr(dir.Path().size()), ENOENT},
+        {folder + "/gone/deep.txt", ENOENT},
+        {dir / "gone" + folder.substr(dir.Path().size()), ENOENT},
     };
     for (const auto& failure : failures) {
         errno = 0;
