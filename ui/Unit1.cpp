@@ -67,9 +67,13 @@ void TResultView::ShareColumnWidths() {
     }
 }
 
-void TResultView::resizeEvent(QResizeEvent* event) {
-    QTreeView::resizeEvent(event);
-    ShareColumnWidths();
+bool TResultView::viewportEvent(QEvent* event) {
+    // The viewport changes size with the list, and also when a scroll bar comes or goes.
+    const bool handled = QTreeView::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        ShareColumnWidths();
+    }
+    return handled;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -107,6 +111,13 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
     OpenDialog1->setNameFilters({QStringLiteral("Language files (*.lng)"), QStringLiteral("All files (*)")});
 
     CreateResultCommands();
+
+    // The controls a language file writes, in the order of velmora::ControlTarget; the columns,
+    // which come last there, are the model's.
+    m_languageTargets = {File1,          NewSearch1,   SaveResults1, Print1,       PrintSetup1,      Exit1,
+                         Edit1,          Copy1,        Delete1,      SelectAll1,   Invertselection1, Find1,
+                         Help1,          Index1,       Homepage1,    TechSupport1, About1,           btnNewSearch,
+                         btnSaveResults, btnStartStop, btnCopy,      btnDelete,    btnFind,          btnLanguage};
 
     resize(688, 422 + menuBar()->sizeHint().height());
 
@@ -390,102 +401,19 @@ void TFormMain::TechSupport1Click() {
 // Captions from a language file
 
 void TFormMain::SetControlText(velmora::ControlTarget target, const std::string& text) {
-    using velmora::ControlTarget;
     const QString caption = FromBytes(text);
-    QMenu* menu = nullptr;
-    QAction* action = nullptr;
-    QToolButton* button = nullptr;
-    switch (target) {
-        case ControlTarget::File1:
-            menu = File1;
-            break;
-        case ControlTarget::Edit1:
-            menu = Edit1;
-            break;
-        case ControlTarget::Help1:
-            menu = Help1;
-            break;
-        case ControlTarget::NewSearch1:
-            action = NewSearch1;
-            break;
-        case ControlTarget::SaveResults1:
-            action = SaveResults1;
-            break;
-        case ControlTarget::Print1:
-            action = Print1;
-            break;
-        case ControlTarget::PrintSetup1:
-            action = PrintSetup1;
-            break;
-        case ControlTarget::Exit1:
-            action = Exit1;
-            break;
-        case ControlTarget::Copy1:
-            action = Copy1;
-            break;
-        case ControlTarget::Delete1:
-            action = Delete1;
-            break;
-        case ControlTarget::SelectAll1:
-            action = SelectAll1;
-            break;
-        case ControlTarget::Invertselection1:
-            action = Invertselection1;
-            break;
-        case ControlTarget::Find1:
-            action = Find1;
-            break;
-        case ControlTarget::Index1:
-            action = Index1;
-            break;
-        case ControlTarget::Homepage1:
-            action = Homepage1;
-            break;
-        case ControlTarget::TechSupport1:
-            action = TechSupport1;
-            break;
-        case ControlTarget::About1:
-            action = About1;
-            break;
-        case ControlTarget::btnNewSearch:
-            button = btnNewSearch;
-            break;
-        case ControlTarget::btnSaveResults:
-            button = btnSaveResults;
-            break;
-        case ControlTarget::btnStartStop:
-            button = btnStartStop;
-            break;
-        case ControlTarget::btnCopy:
-            button = btnCopy;
-            break;
-        case ControlTarget::btnDelete:
-            button = btnDelete;
-            break;
-        case ControlTarget::btnFind:
-            button = btnFind;
-            break;
-        case ControlTarget::btnLanguage:
-            button = btnLanguage;
-            break;
-        case ControlTarget::ColumnFilename:
-            m_model->SetColumnCaption(TResultModel::ColumnFilename, caption);
-            break;
-        case ControlTarget::ColumnMatchesFound:
-            m_model->SetColumnCaption(TResultModel::ColumnMatchesFound, caption);
-            break;
-        case ControlTarget::ColumnTimeElapsed:
-            m_model->SetColumnCaption(TResultModel::ColumnTimeElapsed, caption);
-            break;
-        case ControlTarget::ColumnStatus:
-            m_model->SetColumnCaption(TResultModel::ColumnStatus, caption);
-            break;
+    const int index = static_cast<int>(target);
+    const int firstColumn = static_cast<int>(velmora::ControlTarget::ColumnFilename);
+    if (index >= firstColumn) {
+        m_model->SetColumnCaption(static_cast<TResultModel::Column>(index - firstColumn), caption);
+        return;
     }
-    if (menu != nullptr) {
+    QObject* control = m_languageTargets[static_cast<size_t>(index)];
+    if (auto* menu = qobject_cast<QMenu*>(control)) {
         menu->setTitle(caption);
-    } else if (action != nullptr) {
+    } else if (auto* action = qobject_cast<QAction*>(control)) {
         action->setText(caption);
-    } else if (button != nullptr) {
+    } else if (auto* button = qobject_cast<QToolButton*>(control)) {
         button->setText(caption);
     }
 }

@@ -35,7 +35,7 @@ public:
     void ShareColumnWidths();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 };
 
 // Whatever the result commands keep between uses (their dialogs, the last file name, the printer).
@@ -167,6 +167,7 @@ private:
     QAction* TechSupport1 = nullptr;
     QAction* About1 = nullptr;
 
+    std::array<QObject*, static_cast<size_t>(velmora::ControlTarget::ColumnFilename)> m_languageTargets{};
     std::unique_ptr<TResultCommandsState, TResultCommandsStateDeleter> m_commands;
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -84,6 +85,20 @@ inline void CancelNextFileDialog() {
 inline QString Q(const std::string& bytes) {
     return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
+
+// A fresh temporary folder as the process's current folder while it lives, so that no english.lng
+// lying around is found by accident.
+class ScopedCurrentFolder {
+public:
+    ScopedCurrentFolder() : m_previous(QDir::currentPath()) { QDir::setCurrent(Q(m_folder.Path())); }
+    ~ScopedCurrentFolder() { QDir::setCurrent(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    TempDir m_folder;
+    QString m_previous;
+};
 
 // A main window whose executable folder is a fresh temporary folder, with the message table back at
 // its defaults (another test may have loaded a language file into it).

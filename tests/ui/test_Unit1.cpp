@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -116,6 +117,7 @@ private slots:
     void closeDuringPassWaitsForThePassToEnd_data();
     void closeDuringPassWaitsForThePassToEnd();
     void settingsFileWrittenAtExit();
+    void everyLanguageTargetReachesItsControl();
     void languageFileAppliedAtStartUp();
     void languageButtonRecordsAndApplies();
     void failingStartUpStepSkipsTheRest();
@@ -125,20 +127,15 @@ private slots:
     void standardErrorTextAppendsFullStop();
 
 private:
-    QString m_startDirectory;
-    std::unique_ptr<TempDir> m_workDirectory;
+    std::unique_ptr<ScopedCurrentFolder> m_currentFolder;
 };
 
 void TestFormMain::initTestCase() {
-    // A current folder of its own, so that no english.lng lying around is found by accident.
-    m_startDirectory = QDir::currentPath();
-    m_workDirectory = std::make_unique<TempDir>();
-    QVERIFY(QDir::setCurrent(Q(m_workDirectory->Path())));
+    m_currentFolder = std::make_unique<ScopedCurrentFolder>();
 }
 
 void TestFormMain::cleanupTestCase() {
-    QDir::setCurrent(m_startDirectory);
-    m_workDirectory.reset();
+    m_currentFolder.reset();
 }
 
 void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
@@ -492,6 +489,13 @@ void TestFormMain::columnsShareTheListWidth() {
     QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
     QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
              list->palette().color(QPalette::Active, QPalette::Highlight));
+
+    // Rows enough for a vertical scroll bar narrow the viewport; the columns follow it.
+    std::vector<ResultRow> rows(300, NewResultRow("row", ""));
+    fixture->Model().AppendRows(std::move(rows));
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+    QTRY_COMPARE(header->length(), list->viewport()->width());
+    QVERIFY(list->viewport()->width() < width);
     list->setParent(&fixture.Form());
 }
 
@@ -599,6 +603,28 @@ void TestFormMain::settingsFileWrittenAtExit() {
         fixture.Destroy();
         QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"),
                  std::string("[x]\r\nlanguagefile=none.lng\r\nOther=1\r\n"));
+    }
+}
+
+void TestFormMain::everyLanguageTargetReachesItsControl() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    for (int index = 0; index < ControlTargetCount; ++index) {
+        const auto target = static_cast<ControlTarget>(index);
+        const QString name = Q(std::string(ControlTargetName(target)));
+        const std::string text = "caption " + std::to_string(index);
+        form.SetControlText(target, text);
+        QString shown;
+        if (name.startsWith(QLatin1String("Column"))) {
+            shown = form.Model().headerData(index - int(ControlTarget::ColumnFilename), Qt::Horizontal).toString();
+        } else if (auto* menu = form.findChild<QMenu*>(name)) {
+            shown = menu->title();
+        } else if (auto* button = form.findChild<QToolButton*>(name)) {
+            shown = button->text();
+        } else if (auto* action = form.findChild<QAction*>(name)) {
+            shown = action->text();
+        }
+        QCOMPARE(shown, Q(text));
     }
 }
 

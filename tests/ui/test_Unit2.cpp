@@ -84,20 +84,16 @@ private:
         return m_fixture->Form().NewSearchForm()->findChild<T*>(QString::fromLatin1(name));
     }
 
-    QString m_startDirectory;
-    std::unique_ptr<TempDir> m_workDirectory;
+    std::unique_ptr<ScopedCurrentFolder> m_currentFolder;
     std::unique_ptr<FormFixture> m_fixture;
 };
 
 void TestFormNewSearch::initTestCase() {
-    m_startDirectory = QDir::currentPath();
-    m_workDirectory = std::make_unique<TempDir>();
-    QVERIFY(QDir::setCurrent(Q(m_workDirectory->Path())));
+    m_currentFolder = std::make_unique<ScopedCurrentFolder>();
 }
 
 void TestFormNewSearch::cleanupTestCase() {
-    QDir::setCurrent(m_startDirectory);
-    m_workDirectory.reset();
+    m_currentFolder.reset();
 }
 
 void TestFormNewSearch::init() {
