@@ -2,6 +2,7 @@
 # Makes the benchmark corpus from documentation that Debian packages install:
 #   CORPUS_DIR/tree/     several thousand HTML and text files, copied with their folders
 #   CORPUS_DIR/big.txt   one file of at least 500 MB, the tree's files concatenated as often as needed
+#   CORPUS_DIR/small/    100,000 files of 1 KB in one folder, cut from big.txt (for the window)
 # Usage: bench/make_corpus.sh [CORPUS_DIR]   (default: bench/corpus beside this script)
 # A corpus that is already complete is left as it is.
 set -euo pipefail
@@ -14,7 +15,18 @@ min_big_bytes=$((500 * 1000 * 1000))
 
 "$here/../scripts/install-deps.sh" python3-doc debian-reference-en qtbase5-doc-html
 
+make_small_files() {
+  if [[ -f "$corpus/.small-complete" ]]; then
+    return
+  fi
+  rm -rf "$corpus/small"
+  mkdir -p "$corpus/small"
+  head -c $((100000 * 1024)) "$corpus/big.txt" | split -b 1024 -a 5 -d - "$corpus/small/s"
+  touch "$corpus/.small-complete"
+}
+
 if [[ -f "$corpus/.complete" ]]; then
+  make_small_files
   exit 0
 fi
 
@@ -47,3 +59,4 @@ rm -f "$corpus/.files"
 
 echo "corpus: $tree_files files, $tree_bytes bytes in $corpus/tree; $big_bytes bytes in $corpus/big.txt"
 touch "$corpus/.complete"
+make_small_files

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Measures the main window against velmora-extract -j1: a pass over the corpus tree and over
+# 100,000 small files in one folder, and the time the window thread takes to queue those files.
+# The window runs on Qt's offscreen platform, driven through its New Search dialog (window_bench).
+#
+# Usage: bench/window.sh [CORPUS_DIR]   (default bench/corpus, made when missing)
+# Environment: RUNS (default 5) runs per figure; the medians are shown. Results land in
+# bench/results/window/.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+corpus=${1:-$here/corpus}
+runs=${RUNS:-5}
+results=$here/results/window
+build=$root/build-release
+
+"$root/scripts/install-deps.sh" hyperfine python3-doc debian-reference-en qtbase5-doc-html
+"$here/make_corpus.sh" "$corpus"
+
+echo "== Release build in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_GUI=ON -DVELMORA_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target velmora-extract window_bench >/dev/null
+
+export LC_ALL=C
+export QT_QPA_PLATFORM=offscreen
+rm -rf "$results"
+mkdir -p "$results"
+echo "== Warming the page cache"
+for folder in "$corpus/tree" "$corpus/small"; do
+  find "$folder" -type f -print0 | xargs -0 cat >/dev/null
+done
+
+# velmora-extract -j1 over each folder, output to a file, median of the runs.
+declare -A cli cli_matches
+for name in tree small; do
+  hyperfine -N --style none --warmup 1 --runs "$runs" --output="$results/$name.out" \
+    --export-csv "$results/$name.csv" "$build/bin/velmora-extract -t http:// -f matches -j1 $corpus/$name" >/dev/null
+  cli[$name]=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
+  cli_matches[$name]=$(wc -l <"$results/$name.out")
+  rm -f "$results/$name.out"
+done
+
+# The window, from the program's folder so that it finds its language file as the program would.
+(cd "$build/bin" && ./window_bench --runs "$runs" "$corpus/tree" "$corpus/small") >"$results/window.txt" \
+  2>"$results/window.err"
+read -r _ tree_rows tree_matches _ tree_pass < <(grep "/tree " "$results/window.txt")
+read -r _ small_rows small_matches small_queue small_pass < <(grep "/small " "$results/window.txt")
+
+{
+  echo "Medians of $runs runs, page cache warm, http pattern; window offscreen; $(nproc) cores."
+  echo
+  echo "| what | window (s) | velmora-extract -j1 (s) | window / velmora-extract | target |"
+  echo "|---|---:|---:|---:|---|"
+  awk -v w="$tree_pass" -v c="${cli[tree]}" -v n="$tree_rows" \
+    'BEGIN {printf "| pass over the tree (%d files) | %.3f | %.3f | %.2f | <= 1.5 |\n", n, w, c, w / c}'
+  awk -v w="$small_pass" -v c="${cli[small]}" -v n="$small_rows" \
+    'BEGIN {printf "| pass over %d small files in one folder | %.3f | %.3f | %.2f | <= 2.0 |\n", n, w, c, w / c}'
+  awk -v w="$small_queue" -v n="$small_rows" \
+    'BEGIN {printf "| queueing %d files from one folder (window thread) | %.3f | | | < 1 s |\n", n, w}'
+} >"$results/table.md"
+
+awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" \
+  'BEGIN {
+     met = (a / b <= 1.5) + (c / d <= 2.0) + (q < 1.0)
+     printf "%d of 3 window targets met\n", met
+     exit met < 3
+   }' >"$results/targets.txt" && met=1 || met=0
+echo
+cat "$results/table.md"
+echo
+cat "$results/targets.txt"
+echo "matches found by the window / by velmora-extract: tree $tree_matches / ${cli_matches[tree]}," \
+  "small files $small_matches / ${cli_matches[small]}"
+[[ $tree_matches == "${cli_matches[tree]}" && $small_matches == "${cli_matches[small]}" ]] || {
+  echo "The window and velmora-extract found different numbers of matches." >&2
+  exit 1
+}
+((met))

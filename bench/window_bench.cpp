@@ -1,0 +1,152 @@
+// Measures the main window on Qt's offscreen platform: how long the window thread takes to queue
+// the files of a New search, and how long the timer-driven pass takes over them. It drives the real
+// TFormMain through its New Search dialog, as a user would, and prints one line of medians per
+// folder. Not a test: bench/window.sh runs it and sets the figures beside velmora-extract's.
+//
+// Usage: window_bench [--runs N] [--type INDEX] FOLDER...
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/patterns.h"
+#include "i18n/UnitMsgs.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+
+namespace {
+
+struct RunFigures {
+    double queueSeconds = 0;  // from OK in the dialog until the rows are in the list and laid out
+    double passSeconds = 0;   // from the pass's first row until its end
+    int rows = 0;
+    long long matches = 0;
+    int doneRows = 0;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Answers the New Search dialog once it is shown: the folder as its only entry, the search type,
+// then OK. The clock starts at the click.
+void AnswerNewSearch(const std::string& folder, int searchType, QElapsedTimer& clock) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, folder, searchType, &clock] {
+        auto* dialog = qobject_cast<TFormNewSearch*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible()) {
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        dialog->AddEntries({folder});
+        dialog->findChild<QComboBox*>(QStringLiteral("cbSearchType"))->setCurrentIndex(searchType);
+        clock.start();
+        dialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    poll->start();
+}
+
+RunFigures MeasureOneRun(const std::string& folder, int searchType) {
+    velmora::Messages() = velmora::MessageTable{};
+    QTemporaryDir executableFolder;  // settings.ini of this window goes there, not beside the program
+    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
+    form->show();
+    QCoreApplication::processEvents();
+
+    RunFigures figures;
+    QElapsedTimer queueClock;
+    AnswerNewSearch(folder, searchType, queueClock);
+    form->btnNewSearchClick();
+    // Layout and painting of the new rows are deferred to the event loop; they count as queueing.
+    QCoreApplication::processEvents();
+    figures.queueSeconds = static_cast<double>(queueClock.nsecsElapsed()) / 1e9;
+
+    // The pass marks its first row before anything else it does per row: that change starts the clock.
+    QElapsedTimer passClock;
+    TResultModel& model = form->Model();
+    const QMetaObject::Connection started = QObject::connect(&model, &QAbstractItemModel::dataChanged, [&passClock] {
+        if (!passClock.isValid()) {
+            passClock.start();
+        }
+    });
+    while (form->Running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    figures.passSeconds = static_cast<double>(passClock.nsecsElapsed()) / 1e9;
+    QObject::disconnect(started);
+
+    figures.rows = model.RowCount();
+    for (const velmora::ResultRow& row : model.Rows()) {
+        if (row.matches) {
+            ++figures.doneRows;
+            figures.matches += static_cast<long long>(row.matches->Size());
+        }
+    }
+    form.reset();
+    QCoreApplication::processEvents();
+    return figures;
+}
+
+int Usage() {
+    std::fputs("usage: window_bench [--runs N] [--type INDEX] FOLDER...\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    std::setlocale(LC_CTYPE, "");
+    int runs = 5;
+    int searchType = velmora::DefaultSearchType;
+    std::vector<std::string> folders;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if ((argument == "--runs" || argument == "--type") && i + 1 < argc) {
+            (argument == "--runs" ? runs : searchType) = std::atoi(argv[++i]);
+        } else if (!argument.empty() && argument[0] != '-') {
+            folders.push_back(argument);
+        } else {
+            return Usage();
+        }
+    }
+    if (folders.empty() || runs < 1 || searchType < 0 || searchType >= velmora::SearchTypeCount) {
+        return Usage();
+    }
+
+    // One line per folder: folder, rows, matches, median queue seconds, median pass seconds.
+    for (const std::string& folder : folders) {
+        std::vector<double> queue;
+        std::vector<double> pass;
+        RunFigures last;
+        for (int run = 0; run < runs; ++run) {
+            last = MeasureOneRun(folder, searchType);
+            if (last.doneRows != last.rows) {
+                std::fprintf(stderr, "window_bench: %d of %d rows of %s were not searched\n", last.rows - last.doneRows,
+                             last.rows, folder.c_str());
+                return 1;
+            }
+            queue.push_back(last.queueSeconds);
+            pass.push_back(last.passSeconds);
+        }
+        std::printf("%s %d %lld %.3f %.3f\n", folder.c_str(), last.rows, last.matches, Median(queue), Median(pass));
+    }
+    return 0;
+}
