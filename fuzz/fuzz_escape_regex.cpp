@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "ReferenceMatcher.h"
 #include "core/patterns.h"
 
@@ -17,13 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
-    std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (input.empty()) {
-        return 0;
-    }
-    const std::size_t length = static_cast<unsigned char>(input[0]);
-    const std::string_view custom = input.substr(1, length);
-    const std::string_view rest = input.substr(1 + custom.size());
+    fuzzing::FuzzInput input(data, size);
+    const std::string_view custom = input.TakeShortString();
+    const std::string_view rest = input.TakeRest();
 
     const std::string pattern = PatternForSearchType(12, custom);
     const std::string text = std::string(custom) + std::string(rest);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzInput.h"
 #include "ReferenceMatcher.h"
 #include "core/patterns.h"
 
@@ -18,22 +19,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
-    std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (input.empty()) {
-        return 0;
-    }
-    const int searchType = static_cast<unsigned char>(input[0]) % SearchTypeCount;
-    input.remove_prefix(1);
-    std::string_view custom;
-    if (searchType >= LinkPatternCount && !input.empty()) {
-        const std::size_t length = static_cast<unsigned char>(input[0]) % input.size();
-        custom = input.substr(1, length);
-        input.remove_prefix(1 + custom.size());
-    }
+    fuzzing::FuzzInput input(data, size);
+    const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
+    const std::string_view custom = searchType >= LinkPatternCount ? input.TakeShortString() : std::string_view{};
+    const std::string_view text = input.TakeRest();
     MatchList matches;
-    ExtractMatches(input, PatternForSearchType(searchType, custom), true, matches);
+    ExtractMatches(text, PatternForSearchType(searchType, custom), true, matches);
     const std::string_view literal = searchType < 9 ? SearchTypeTexts()[searchType] : custom;
-    fuzzing::RequireSameMatches(matches, fuzzing::CollectReferenceForType(input, searchType, literal),
+    fuzzing::RequireSameMatches(matches, fuzzing::CollectReferenceForType(text, searchType, literal),
                                 SearchTypeTexts()[searchType]);
     return 0;
 }
