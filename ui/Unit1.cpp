@@ -148,6 +148,8 @@ void TFormMain::CreateResultList() {
     lvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvResults->setSortingEnabled(false);
     lvResults->setAllColumnsShowFocus(true);
+    // Paths differ mostly at their ends: a narrow column keeps the file's name in view.
+    lvResults->setTextElideMode(Qt::ElideMiddle);
     lvResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvResults->header()->setSectionsClickable(false);
     lvResults->header()->setSectionsMovable(false);
@@ -525,19 +527,27 @@ void TFormMain::btnNewSearchClick() {
     }
     const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText());
     // The rows of one search go into the list in one insertion; they are all in before anything
-    // else can happen, since the expansion lets no message through.
-    std::vector<velmora::ResultRow> rows;
+    // else can happen, since the expansion lets no message through. The paths are gathered first,
+    // so that the rows are made in one block of the right size (100,000 rows are 20 MB).
+    std::vector<std::string> paths;
+    const auto queueFound = [this, &paths, &pattern] {
+        std::vector<velmora::ResultRow> rows;
+        rows.reserve(paths.size());
+        for (std::string& path : paths) {
+            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
+        }
+        QueueRows(std::move(rows));
+    };
     std::string summary;
     try {
-        summary = velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
-                                         [&rows](const std::string& path, const std::string& rowPattern) {
-                                             rows.push_back(velmora::NewResultRow(path, rowPattern));
-                                         });
+        summary =
+            velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
+                                   [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     } catch (...) {
-        QueueRows(std::move(rows));
+        queueFound();
         throw;
     }
-    QueueRows(std::move(rows));
+    queueFound();
     if (!summary.empty()) {
         ShowErrorSummary(summary);
     }
