@@ -113,6 +113,10 @@ TEST(Hostile, SearchedFolderOfSpecialFilesLinkLoopsDeepPathsAndOddNames) {
 }
 
 TEST(Hostile, SparseFileOfTwoGigabytesIsReadWhole) {
+#ifdef __SANITIZE_ADDRESS__
+    // Under the address checks the tool takes minutes over 2 GB; the plain build runs this case.
+    GTEST_SKIP() << "2 GB under the address checks";
+#endif
     TempDir dir;
     const std::string before = dir.Write("before.txt", "http://before.example/");
     // A hole of 2 GiB reads as zero bytes; the link behind it lies past every 31-bit offset.
