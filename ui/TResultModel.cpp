@@ -87,7 +87,11 @@ void TResultModel::AppendRows(std::vector<velmora::ResultRow> rows) {
     }
     const int at = RowCount();
     beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    if (m_rows.empty()) {
+        m_rows = std::move(rows);  // the first batch is taken whole, without moving a row
+    } else {
+        m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    }
     endInsertRows();
 }
 
