@@ -234,6 +234,8 @@ void TFormNewSearch::setVisible(bool visible) {
     // Centred on the desktop the first time; afterwards it opens where the user left it.
     if (visible && !m_shownOnce) {
         m_shownOnce = true;
+        // The layout settles the size first, so that the size centred is the size shown.
+        layout()->activate();
         const QScreen* desktop = screen();
         if (desktop != nullptr) {
             const QRect area = desktop->virtualGeometry();

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -493,8 +494,21 @@ void TestFormNewSearch::fileDialogKeepsTheLastConfirmedFilter() {
 void TestFormNewSearch::layoutFollowsTheAnchors() {
     TFormNewSearch& dialog = *m_fixture->Form().NewSearchForm();
     QCOMPARE(dialog.minimumSize(), QSize(480, 324));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("New search"));
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    // Centred on the desktop the first time it shows (give or take the frame, unknown before then).
+    const QPoint offCentre = dialog.geometry().center() - dialog.screen()->virtualGeometry().center();
+    QVERIFY2(std::abs(offCentre.x()) <= 3 && std::abs(offCentre.y()) <= 3,
+             qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+
+    // Tab walks the controls in their designed order; the hidden text box and the spinner are passed over.
+    Child<QWidget>("btnAdd")->setFocus();
+    for (const char* next :
+         {"btnDelete", "btnClear", "lbFiles", "cbSearchType", "edExtractDepth", "btnOK", "btnCancel"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+    }
     const auto geometry = [this](const char* name) { return Child<QWidget>(name)->geometry(); };
     const QRect files = geometry("gbFiles");
     const QRect ok = geometry("btnOK");
