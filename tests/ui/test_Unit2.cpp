@@ -63,6 +63,7 @@ private slots:
     void cleanup();
     void composedSearchRunsToTheEnd();
     void entryThatIsNothingGivesTheSummaryBox();
+    void summaryLineThatCannotBeBuiltStopsTheSearch();
     void okWithoutEntriesStillStartsThePass();
     void okTwiceQueuesTwice();
     void searchConfirmedDuringPassJoinsThatPass();
@@ -194,6 +195,24 @@ void TestFormNewSearch::entryThatIsNothingGivesTheSummaryBox() {
     QCOMPARE(Paths(form), std::vector<std::string>{file});
     QTRY_VERIFY(!form.Running());
     QCOMPARE(form.Model().Row(0).countText, std::string("1"));
+}
+
+void TestFormNewSearch::summaryLineThatCannotBeBuiltStopsTheSearch() {
+    TFormMain& form = m_fixture->Form();
+    TempDir data;
+    const std::string file = data.Write("a.txt", "http://a.example/");
+    form.NewSearchForm()->AddEntries({file, data / "missing", data.Write("b.txt", "")});
+    // A language file asked for a number where the path goes.
+    Messages().msgIsNotFileFolder = "%d is missing";
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    RunNewSearch([](TFormNewSearch& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().icon, QMessageBox::Critical);
+    // The run stops at the failing entry; the rows added before it stay, and no pass is started.
+    QCOMPARE(Paths(form), std::vector<std::string>{file});
+    QVERIFY(!form.Running());
+    QVERIFY(!m_fixture->Child<QTimer>("TimerProcessActive")->isActive());
 }
 
 void TestFormNewSearch::okWithoutEntriesStillStartsThePass() {
