@@ -63,6 +63,13 @@ void ReportWriter::AddMatches(const ResultRow& row) {
     // One file can hold millions of matches: flush inside the row, so that its copy never grows
     // beyond one block when writing to standard output.
     for (const std::string_view match : *row.matches) {
+        if (!m_outputFile && match.size() >= kFlushSize) {
+            // A match of megabytes (one very long link) goes out as it is rather than through a copy.
+            Flush();
+            WriteToStandardOutput(match);
+            m_buffer += '\n';
+            continue;
+        }
         m_buffer += match;
         m_buffer += '\n';
         if (m_buffer.size() >= kFlushSize) {
