@@ -160,6 +160,7 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     lblExtractDepth->setObjectName(QStringLiteral("lblExtractDepth"));
     for (QLabel* label : {lblSearchType, lblExtractDepth}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setTextFormat(Qt::PlainText);
     }
 
     // The group box takes every change of size; the search controls keep to the bottom left and
@@ -309,6 +310,8 @@ void TFormNewSearch::Folders1Click() {
 
 bool TFormNewSearch::Confirm(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::Question, FromBytes(title), FromBytes(text), QMessageBox::Yes | QMessageBox::No, this);
+    // Texts from a language file are shown exactly as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
 }
 

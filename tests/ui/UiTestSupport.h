@@ -50,12 +50,13 @@ struct BoxSeen {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
 };
 
 // Answers the next message box with button, recording what it showed into seen.
 inline void AnswerNextBox(QMessageBox::StandardButton button, std::shared_ptr<std::vector<BoxSeen>> seen) {
     WhenModalOpens<QMessageBox>([button, seen](QMessageBox* box) {
-        seen->push_back({box->icon(), box->windowTitle(), box->text(), box->standardButtons()});
+        seen->push_back({box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->textFormat()});
         box->button(button)->click();
     });
 }

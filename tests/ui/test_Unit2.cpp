@@ -365,7 +365,7 @@ void TestFormNewSearch::deleteAndClearAskAndCancelKeepsChanges() {
     QCOMPARE(m_fixture->Form().Model().RowCount(), 0);
 
     // Clear's texts come from the message table, which a language file replaces; Delete's do not.
-    Messages().msgConfirmClear = "Alles weg?";
+    Messages().msgConfirmClear = "<b>Alles</b> weg?";
     Messages().titleConfirmClear = "Leeren";
     Messages().msgConfirmDeletion = "Zeilen weg?";
     seen->clear();
@@ -385,7 +385,10 @@ void TestFormNewSearch::deleteAndClearAskAndCancelKeepsChanges() {
     });
     QCOMPARE(seen->size(), size_t(3));
     QCOMPARE((*seen)[0].title, QStringLiteral("Leeren"));
-    QCOMPARE((*seen)[0].text, QStringLiteral("Alles weg?"));
+    QCOMPARE((*seen)[0].text, QStringLiteral("<b>Alles</b> weg?"));
+    for (const BoxSeen& box : *seen) {
+        QCOMPARE(box.format, Qt::PlainText);
+    }
     QCOMPARE((*seen)[1].text, QStringLiteral("Are you sure you want to delete the selected results?"));
     QVERIFY(dialog.Entries().empty());
 }
@@ -396,7 +399,7 @@ void TestFormNewSearch::languageCaptionsShowWhenTheDialogOpens() {
     // No "Folders" key: that caption becomes empty.
     const std::string file = languages.Write("de.lng",
                                              "NewSearch=Neue Suche\r\nFiles= Dateien \r\nAdd=Hinzu...\r\n"
-                                             "Delete=Entfernen\r\nClear=Leeren\r\nSearchType=Suchart\r\n"
+                                             "Delete=Entfernen\r\nClear=Leeren\r\nSearchType=<i>Suchart</i>\r\n"
                                              "ExtractDepth=Tiefe\r\nOK=Gut\r\nCancel=Abbruch\r\n");
     ApplyLanguage(file, &form);
     RunNewSearch([](TFormNewSearch& dialog) {
@@ -414,7 +417,8 @@ void TestFormNewSearch::languageCaptionsShowWhenTheDialogOpens() {
             QCOMPARE(dialog.findChild<QPushButton*>(QString::fromLatin1(button.name))->text(),
                      QString::fromLatin1(button.caption));
         }
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblSearchType"))->text(), QStringLiteral("Suchart"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblSearchType"))->text(), QStringLiteral("<i>Suchart</i>"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblSearchType"))->textFormat(), Qt::PlainText);
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lblExtractDepth"))->text(), QStringLiteral("Tiefe"));
         QCOMPARE(dialog.findChild<QAction*>(QStringLiteral("Files1"))->text(), QStringLiteral(" Dateien "));
         QCOMPARE(dialog.findChild<QAction*>(QStringLiteral("Folders1"))->text(), QString());
