@@ -22,8 +22,8 @@ bool IsFolder(const std::string& path);
 // cannot be read contributes nothing. Paths are folder + "/" (unless it already ends in "/") + name.
 void CollectFolderFiles(const std::string& folder, std::vector<std::string>& list);
 
-// One line of the error summary: template with each "%s" replaced by path and "%%" by "%", then
-// CR LF. The template comes from a language file, so it never reaches printf. Throws AppError when
+// One line of the error summary: template with its "%s" (at most one) replaced by path and "%%" by
+// "%", then CR LF. The template comes from a language file, so it never reaches printf. Throws AppError when
 // it asks for any other conversion.
 std::string FormatErrorLine(std::string_view templateText, std::string_view path);
 
