@@ -40,14 +40,16 @@ void SearchOnThisThread(const std::vector<std::string>& paths, const std::string
 
 // Workers take rows by index from a shared counter, but never more than the look-ahead beyond
 // the next row to hand back: one slow file must not let finished rows pile up behind it. So a
-// ring of that many slots holds every row between its search and its handing back.
+// ring of that many slots holds every row between its search and its handing back. The look-ahead
+// is wide enough that the other threads go on through hundreds of small files while one searches
+// a file of tens of megabytes; a narrower one leaves them waiting, slower than a single thread.
 class ParallelSearch {
 public:
     ParallelSearch(const std::vector<std::string>& paths, const std::string& pattern, int jobs)
         : m_paths(paths),
           m_pattern(pattern),
           m_jobs(jobs),
-          m_lookAhead(std::max<size_t>(64, 16 * static_cast<size_t>(jobs))),
+          m_lookAhead(std::max<size_t>(1024, 256 * static_cast<size_t>(jobs))),
           m_slots(m_lookAhead),
           m_failures(m_lookAhead),
           m_done(paths.size(), 0) {}
