@@ -135,7 +135,7 @@ table=$results/table.md
         split(line[i], f, "|")
         jobs = (f[2] ~ /-j2/) ? "-j2" : "-j1"
         ref = time[f[1] "|velmora-extract " jobs]
-        printf "| %s | %s | %.3f | %d | %.2f | %d | %d | %s |\n", f[1], f[2], f[3], f[4], ref > 0 ? f[3] / ref : 0, f[5], f[7], f[6]
+        printf "| %s | %s | %.3f | %d | %.2f | %d | %d | %s |\n", f[1], f[2], f[3], f[4], (ref > 0 ? f[3] / ref : 0), f[5], f[7], f[6]
       }
     }' "$rows"
 } >"$table"
@@ -144,7 +144,7 @@ table=$results/table.md
 targets=$results/targets.txt
 awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
   { time[$1 "|" $2] = $3; peak[$1 "|" $2] = $5 }
-  function ratio(a, b) { return b > 0 ? a / b : 99 }
+  function ratio(a, b) { return (b > 0 ? a / b : 99) }
   function check(text, value, limit) {
     status = value <= limit ? "met" : "MISSED"
     if (value > limit) missed++
