@@ -516,7 +516,13 @@ void TFormMain::ShowErrorSummary(const std::string& summary) {
     box.exec();
 }
 
-void TFormMain::QueueRows(std::vector<velmora::ResultRow> rows) {
+void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern) {
+    // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
+    std::vector<velmora::ResultRow> rows;
+    rows.reserve(paths.size());
+    for (std::string& path : paths) {
+        rows.push_back(velmora::NewResultRow(std::move(path), pattern));
+    }
     m_model->AppendRows(std::move(rows));
 }
 
@@ -527,27 +533,19 @@ void TFormMain::btnNewSearchClick() {
     }
     const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText());
     // The rows of one search go into the list in one insertion; they are all in before anything
-    // else can happen, since the expansion lets no message through. The paths are gathered first,
-    // so that the rows are made in one block of the right size (100,000 rows are 20 MB).
+    // else can happen, since the expansion lets no message through. Rows found before a failing
+    // error line stay, as they would had each been appended at once.
     std::vector<std::string> paths;
-    const auto queueFound = [this, &paths, &pattern] {
-        std::vector<velmora::ResultRow> rows;
-        rows.reserve(paths.size());
-        for (std::string& path : paths) {
-            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
-        }
-        QueueRows(std::move(rows));
-    };
     std::string summary;
     try {
         summary =
             velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
                                    [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     } catch (...) {
-        queueFound();
+        QueueFiles(std::move(paths), pattern);
         throw;
     }
-    queueFound();
+    QueueFiles(std::move(paths), pattern);
     if (!summary.empty()) {
         ShowErrorSummary(summary);
     }
@@ -592,12 +590,7 @@ void TFormMain::WMDropFiles(const std::vector<std::string>& paths) {
     const std::string pattern = velmora::PatternForSearchType(
         FormNewSearch != nullptr ? FormNewSearch->SearchType() : velmora::DefaultSearchType,
         FormNewSearch != nullptr ? FormNewSearch->CustomText() : std::string());
-    std::vector<velmora::ResultRow> rows;
-    rows.reserve(dropped.files.size());
-    for (const std::string& file : dropped.files) {
-        rows.push_back(velmora::NewResultRow(file, pattern));
-    }
-    QueueRows(std::move(rows));
+    QueueFiles(dropped.files, pattern);
     if (!m_running) {
         SetRunning(true);
     }

@@ -121,8 +121,8 @@ private:
     void LoadSettings();
     void SaveSettings();
     void RecreateImageList32();
-    // Appends rows found for one search or drop, and starts a pass unless one is wanted already.
-    void QueueRows(std::vector<velmora::ResultRow> rows);
+    // Appends a pending row per path, all under one pattern, in one insertion.
+    void QueueFiles(std::vector<std::string> paths, const std::string& pattern);
     void ShowErrorSummary(const std::string& summary);
 
     std::string m_executableFolder;
