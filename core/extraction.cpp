@@ -176,7 +176,20 @@ std::string ReadFileText(const std::string& path) {
     return text;
 }
 
-void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+namespace {
+
+// A failure of the search itself (a pattern that does not compile, a limit of the library) says
+// which file it met, as a failure to open one does.
+void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const std::string& path) {
+    try {
+        ExtractMatches(block, pattern, false, list);
+    } catch (const AppError& error) {
+        throw AppError("Cannot search file \"" + FullPath(path) + "\". " + error.what());
+    }
+}
+
+void ExtractFileMatchesUnguarded(const std::string& path, const std::string& pattern, MatchList& list,
+                                 size_t blockBytes) {
     list.Clear();
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(path, info);
@@ -187,7 +200,7 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
         char* data = tBlockBuffer.Reserve(unread);
-        ExtractMatches(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, false, list);
+        SearchBlock(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, list, path);
         return;
     }
     if (unread > blockBytes) {
@@ -206,7 +219,7 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
         held += got;
         if (unread == 0) {
             if (held > 0) {
-                ExtractMatches(std::string_view(data, held), pattern, false, list);
+                SearchBlock(std::string_view(data, held), pattern, list, path);
             }
             return;
         }
@@ -217,12 +230,23 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
             continue;
         }
         const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
-        ExtractMatches(std::string_view(data, blockEnd), pattern, false, list);
+        SearchBlock(std::string_view(data, blockEnd), pattern, list, path);
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
         if (held > capacity / 2) {
             capacity = std::min(2 * capacity, held + unread);
         }
+    }
+}
+
+}  // namespace
+
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+    try {
+        ExtractFileMatchesUnguarded(path, pattern, list, blockBytes);
+    } catch (const std::bad_alloc&) {
+        // A file, or its matches, too large for the memory left: an error of that file like any other.
+        throw AppError("Not enough memory to search file \"" + FullPath(path) + "\"");
     }
 }
 

@@ -29,8 +29,12 @@ TEST(FormatElapsedTime, Table) {
         uint32_t milliseconds;
         const char* text;
     } cases[] = {
-        {0, "00:00:00:00"},          {7, "00:00:00:07"},           {65'432, "00:01:05:432"},
-        {59'999, "00:00:59:999"},    {3'600'000, "01:00:00:00"},   {360'000'000, "100:00:00:00"},
+        {0, "00:00:00:00"},
+        {7, "00:00:00:07"},
+        {65'432, "00:01:05:432"},
+        {59'999, "00:00:59:999"},
+        {3'600'000, "01:00:00:00"},
+        {360'000'000, "100:00:00:00"},
         {4'294'967'295u, "1193:02:47:295"},
     };
     for (const auto& c : cases) {
@@ -79,9 +83,8 @@ TEST(ReadFileText, RelativePathIsNamedInFull) {
         ReadFileText("sub/../gone.txt");
         ADD_FAILURE();
     } catch (const AppError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot open file \"" + std::filesystem::canonical(dir.Path()).string() +
-                      "/gone.txt\". No such file or directory");
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + std::filesystem::canonical(dir.Path()).string() +
+                                                 "/gone.txt\". No such file or directory");
     }
     std::filesystem::current_path(saved);
 }
@@ -117,9 +120,19 @@ TEST(SearchPendingRow, FailureLeavesRowAsItWas) {
     EXPECT_EQ(row.elapsedText, "00:00:00");
     EXPECT_EQ(row.statusText, "Extracting...");
 
-    ResultRow badPattern = NewResultRow(dir.Write("a.txt", "abc"), "(a");
+    // A search that fails names the file it met, as a file that cannot be opened does.
+    const std::string searched = dir.Write("a.txt", "abc");
+    ResultRow badPattern = NewResultRow(searched, "(a");
     badPattern.statusText = Messages().msgExtracting;
-    EXPECT_THROW(SearchPendingRow(badPattern), AppError);
+    try {
+        SearchPendingRow(badPattern);
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Cannot search file \"" + searched + "\". Cannot compile the pattern at offset 2", 0),
+                  0u)
+            << message;
+    }
     EXPECT_TRUE(badPattern.IsPending());
     EXPECT_EQ(badPattern.statusText, "Extracting...");
 }
