@@ -1,11 +1,22 @@
-// Cuts a fuzzer's input into the pieces a target needs: small numbers and length-prefixed byte strings.
+// Cuts a fuzzer's input into the pieces a target needs: small numbers and length-prefixed byte strings;
+// and the check that ends a run with a finding.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace velmora::fuzzing {
+
+// A failed check is a finding: say what failed and stop, so that libFuzzer keeps the input.
+inline void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "check failed: %s\n", what);
+        std::abort();
+    }
+}
 
 class FuzzInput {
 public:

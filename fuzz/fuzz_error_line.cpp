@@ -3,8 +3,6 @@
 // or is refused with the program's error, and the expansion of a missing entry reports the same line.
 // Input: the template (two-byte length), then the path.
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +14,8 @@
 #include "i18n/UnitMsgs.h"
 
 namespace {
+
+using velmora::fuzzing::Require;
 
 // No value when the template asks for anything but one text argument.
 std::optional<std::string> ReferenceLine(std::string_view templateText, std::string_view path) {
@@ -43,13 +43,6 @@ std::optional<std::string> Attempt(const auto& build) {
         return build();
     } catch (const velmora::AppError&) {
         return std::nullopt;
-    }
-}
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "error line: %s\n", what);
-        std::abort();
     }
 }
 

@@ -3,8 +3,6 @@
 // changes find the first line of a name in any ASCII letter case. Input: a short name, a short value,
 // then the file's bytes.
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,13 +14,7 @@
 namespace {
 
 using velmora::fuzzing::LowerAscii;
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "name=value list: %s\n", what);
-        std::abort();
-    }
-}
+using velmora::fuzzing::Require;
 
 // A zero byte ends the text; lines end at CR, LF or CR LF; a last line without a line end counts.
 std::vector<std::string> ReferenceLines(std::string_view bytes) {

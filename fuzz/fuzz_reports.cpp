@@ -3,8 +3,6 @@
 // rows' paths, counts and matches joined by LF; the text report holds every row's block in order.
 // Input: per row a flags byte (bit 0: searched), the path, the count text, a match count and the
 // matches.
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,16 +11,7 @@
 #include "core/reports.h"
 #include "tests/cli/CsvReader.h"
 
-namespace {
-
-void Require(bool condition, const char* what) {
-    if (!condition) {
-        std::fprintf(stderr, "reports: %s\n", what);
-        std::abort();
-    }
-}
-
-}  // namespace
+using velmora::fuzzing::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
