@@ -2,11 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
-#include "core/AppError.h"
 #include "core/reports.h"
 
 namespace velmora::cli {
@@ -15,19 +13,6 @@ namespace {
 
 // Large enough that a flood of short matches costs few system calls, small enough to stay in cache.
 constexpr size_t kFlushSize = 1 << 20;
-
-void WriteToStandardOutput(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            throw AppError("Stream write error");
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
-}
 
 }  // namespace
 
@@ -66,15 +51,13 @@ void ReportWriter::AddMatches(const ResultRow& row) {
         if (!m_outputFile && match.size() >= kFlushSize) {
             // A match of megabytes (one very long link) goes out as it is rather than through a copy.
             Flush();
-            WriteToStandardOutput(match);
+            WriteAllBytes(STDOUT_FILENO, match);
             m_buffer += '\n';
             continue;
         }
         m_buffer += match;
         m_buffer += '\n';
-        if (m_buffer.size() >= kFlushSize) {
-            FlushWhenFull();
-        }
+        FlushWhenFull();
     }
 }
 
@@ -85,7 +68,7 @@ void ReportWriter::FlushWhenFull() {
 }
 
 void ReportWriter::Flush() {
-    WriteToStandardOutput(m_buffer);
+    WriteAllBytes(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
 }
 

@@ -129,21 +129,25 @@ std::string BuildClipboardSummary(const std::vector<ResultRow>& rows, const std:
     return summary;
 }
 
+void WriteAllBytes(int descriptor, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throw AppError("Stream write error");
+        }
+        bytes.remove_prefix(static_cast<size_t>(written));
+    }
+}
+
 void WriteFileText(std::string_view bytes, const std::string& fileName) {
     FileDescriptor file(open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!file.IsOpen()) {
         throw AppError("Cannot create file \"" + FullPath(fileName) + "\". " + ErrorReason(errno));
     }
-    while (!bytes.empty()) {
-        const ssize_t written = write(file.Get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            throw AppError("Stream write error");  // the descriptor closes on the way out
-        }
-        bytes.remove_prefix(static_cast<size_t>(written));
-    }
+    WriteAllBytes(file.Get(), bytes);  // on failure the descriptor closes on the way out
     // A file system that defers writing reports a failure only here.
     if (!file.Close()) {
         throw AppError("Stream write error");

@@ -31,6 +31,10 @@ void AppendCsvRecord(std::string& out, const ResultRow& row);
 // Lines 1 to 4 and "-" of the text report's block, for each row whose flag in selected is set.
 std::string BuildClipboardSummary(const std::vector<ResultRow>& rows, const std::vector<bool>& selected);
 
+// Writes all bytes to an open descriptor, however many writes that takes. Throws AppError
+// "Stream write error" when the descriptor takes no more (a full disk, a closed pipe).
+void WriteAllBytes(int descriptor, std::string_view bytes);
+
 // Creates or truncates fileName and writes all bytes in one write. Throws AppError
 // "Cannot create file "<full path>". <reason>" or "Stream write error".
 void WriteFileText(std::string_view bytes, const std::string& fileName);
