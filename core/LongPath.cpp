@@ -39,38 +39,33 @@ bool OpenLeadingFolders(std::string_view path, FileDescriptor& folder, std::stri
     return true;
 }
 
-}  // namespace
-
-int OpenPath(const std::string& path, int flags) {
+// Runs call(folder, name), an *at() system call, for a path of any length: against the current
+// folder when the path fits, otherwise against the folder its leading pieces reach.
+template <class AtCall>
+int CallAtAnyLength(const std::string& path, AtCall call) {
     if (path.size() <= kLongestPiece) {
-        return open(path.c_str(), flags);
+        return call(AT_FDCWD, path.c_str());
     }
     FileDescriptor folder;
     std::string rest;
     if (!OpenLeadingFolders(path, folder, rest)) {
         return -1;
     }
-    const int descriptor = openat(folder.Get(), rest.c_str(), flags);
-    const int error = errno;
-    folder.Close();
-    errno = error;
-    return descriptor;
-}
-
-int StatPath(const std::string& path, struct stat& info) {
-    if (path.size() <= kLongestPiece) {
-        return stat(path.c_str(), &info);
-    }
-    FileDescriptor folder;
-    std::string rest;
-    if (!OpenLeadingFolders(path, folder, rest)) {
-        return -1;
-    }
-    const int result = fstatat(folder.Get(), rest.c_str(), &info, 0);
-    const int error = errno;
+    const int result = call(folder.Get(), rest.c_str());
+    const int error = errno;  // closing the folder must not change what the call reported
     folder.Close();
     errno = error;
     return result;
+}
+
+}  // namespace
+
+int OpenPath(const std::string& path, int flags) {
+    return CallAtAnyLength(path, [flags](int folder, const char* name) { return openat(folder, name, flags); });
+}
+
+int StatPath(const std::string& path, struct stat& info) {
+    return CallAtAnyLength(path, [&info](int folder, const char* name) { return fstatat(folder, name, &info, 0); });
 }
 
 }  // namespace velmora
