@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "ui/DisplayText.h"
+
 namespace velmora {
 
 std::string StandardErrorText(std::string_view message) {
@@ -16,8 +18,8 @@ std::string StandardErrorText(std::string_view message) {
 void ShowStandardError(QWidget* owner, std::string_view message) {
     const std::string text = StandardErrorText(message);
     QMessageBox box(QMessageBox::Critical,
-                    QString::fromUtf8(ApplicationTitle.data(), qsizetype(ApplicationTitle.size())),
-                    QString::fromLocal8Bit(text.data(), qsizetype(text.size())), QMessageBox::Ok, owner);
+                    QString::fromUtf8(ApplicationTitle.data(), qsizetype(ApplicationTitle.size())), DisplayText(text),
+                    QMessageBox::Ok, owner);
     // The message may quote a file name, and a name may look like markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();

@@ -21,6 +21,7 @@
 #include "core/AppError.h"
 #include "core/reports.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/DisplayText.h"
 #include "ui/TFindDialog.h"
 #include "ui/Unit1.h"
 
@@ -56,10 +57,6 @@ std::string SaveFileName(const std::string& chosen, int filterIndex) {
 }  // namespace velmora
 
 namespace {
-
-QString FromBytes(std::string_view bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Whether anything, even a dangling link, already stands under the name.
 bool NameIsTaken(const std::string& path) {
@@ -102,7 +99,7 @@ void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text)
         }
         if (!line.empty()) {
             painter.drawText(QPointF(area.left(), area.top() + lineOnPage * lineHeight + metrics.ascent()),
-                             FromBytes(line));
+                             DisplayText(line));
         }
         ++lineOnPage;
     }
@@ -158,7 +155,7 @@ void TFormMain::lvResultsSelectItem() {
 void TFormMain::btnCopyClick() {
     const std::string summary =
         velmora::BuildClipboardSummary(m_model->Rows(), SelectedFlags(*m_model, *lvResults->selectionModel()));
-    QGuiApplication::clipboard()->setText(FromBytes(summary));
+    QGuiApplication::clipboard()->setText(DisplayText(summary));
 }
 
 void TFormMain::btnDeleteClick() {
@@ -166,8 +163,8 @@ void TFormMain::btnDeleteClick() {
     if (Running() || PassInProgress()) {
         return;
     }
-    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleConfirmDeletion),
-                    FromBytes(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel, this);
+    QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleConfirmDeletion),
+                    DisplayText(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel, this);
     if (box.exec() != QMessageBox::Ok) {
         return;
     }
@@ -263,8 +260,8 @@ void TFormMain::FindDialog1Find() {
             return;
         }
     }
-    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleNotFound),
-                    FromBytes(velmora::Messages().msgNotFound), QMessageBox::Ok, dialog);
+    QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleNotFound),
+                    DisplayText(velmora::Messages().msgNotFound), QMessageBox::Ok, dialog);
     box.exec();
 }
 

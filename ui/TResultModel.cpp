@@ -2,13 +2,7 @@
 
 #include <iterator>
 
-namespace {
-
-QString DisplayText(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-}  // namespace
+#include "ui/DisplayText.h"
 
 TResultModel::TResultModel(QObject* parent)
     : QAbstractTableModel(parent),

@@ -26,6 +26,7 @@
 #include "core/expansion.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/DisplayText.h"
 #include "ui/Unit2.h"
 
 // The icons are compiled into the GUI library, a static one, whose resources must be registered by
@@ -37,10 +38,6 @@ static void RegisterIcons() {
 namespace {
 
 constexpr const char* HomePageAddress = "https://velmora.example/";
-
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // Connects signal of sender to a handler of the window, run through the window's error guard.
 template <class Sender, class Signal>
@@ -83,7 +80,7 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
     : QMainWindow(parent), m_executableFolder(std::move(executableFolder)) {
     RegisterIcons();
     setObjectName(QStringLiteral("FormMain"));
-    setWindowTitle(FromBytes(std::string(velmora::ApplicationTitle)));
+    setWindowTitle(DisplayText(std::string(velmora::ApplicationTitle)));
 
     CreateResultList();
     CreateActions();
@@ -403,7 +400,7 @@ void TFormMain::TechSupport1Click() {
 // Captions from a language file
 
 void TFormMain::SetControlText(velmora::ControlTarget target, const std::string& text) {
-    const QString caption = FromBytes(text);
+    const QString caption = DisplayText(text);
     const int index = static_cast<int>(target);
     const int firstColumn = static_cast<int>(velmora::ControlTarget::ColumnFilename);
     if (index >= firstColumn) {
@@ -450,7 +447,7 @@ void TFormMain::lvResultsDeletion(velmora::ResultRow& row) {
 
 void TFormMain::SetRunning(bool running) {
     m_running = running;
-    btnStartStop->setText(FromBytes(running ? velmora::Messages().Stop : velmora::Messages().Start));
+    btnStartStop->setText(DisplayText(running ? velmora::Messages().Stop : velmora::Messages().Start));
     if (m_running && !TimerProcessActive->isActive()) {
         TimerProcessActive->start();
     }
@@ -509,7 +506,7 @@ void TFormMain::ExtractionPass() {
 // New search and dropped files
 
 void TFormMain::ShowErrorSummary(const std::string& summary) {
-    QMessageBox box(QMessageBox::Information, FromBytes(velmora::Messages().titleErrorSummary), FromBytes(summary),
+    QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleErrorSummary), DisplayText(summary),
                     QMessageBox::Ok, this);
     // Every line quotes a path, and a file name may look like markup.
     box.setTextFormat(Qt::PlainText);

@@ -20,13 +20,10 @@
 #include <algorithm>
 
 #include "core/patterns.h"
+#include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
 
 namespace {
-
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLocal8Bit(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
 
 // The filters of the file dialog, in the order the user sees them; "All files" is chosen at first.
 const QStringList& FileFilters() {
@@ -265,24 +262,24 @@ std::string TFormNewSearch::CustomText() const {
 
 void TFormNewSearch::AddEntries(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
-        auto* item = new QListWidgetItem(FromBytes(path));
+        auto* item = new QListWidgetItem(DisplayText(path));
         item->setData(Qt::UserRole, QByteArray::fromStdString(path));
         lbFiles->addItem(item);
     }
 }
 
 void TFormNewSearch::ApplyCaptions(const velmora::MessageTable& messages) {
-    setWindowTitle(FromBytes(messages.captionNewSearch));
-    gbFiles->setTitle(FromBytes(messages.captionFiles));
-    btnAdd->setText(FromBytes(messages.captionAdd));
-    btnDelete->setText(FromBytes(messages.captionDelete));
-    btnClear->setText(FromBytes(messages.captionClear));
-    lblSearchType->setText(FromBytes(messages.captionSearchType));
-    lblExtractDepth->setText(FromBytes(messages.captionExtractDepth));
-    btnOK->setText(FromBytes(messages.captionOK));
-    btnCancel->setText(FromBytes(messages.captionCancel));
-    Files1->setText(FromBytes(messages.captionFilesItem));
-    Folders1->setText(FromBytes(messages.captionFoldersItem));
+    setWindowTitle(DisplayText(messages.captionNewSearch));
+    gbFiles->setTitle(DisplayText(messages.captionFiles));
+    btnAdd->setText(DisplayText(messages.captionAdd));
+    btnDelete->setText(DisplayText(messages.captionDelete));
+    btnClear->setText(DisplayText(messages.captionClear));
+    lblSearchType->setText(DisplayText(messages.captionSearchType));
+    lblExtractDepth->setText(DisplayText(messages.captionExtractDepth));
+    btnOK->setText(DisplayText(messages.captionOK));
+    btnCancel->setText(DisplayText(messages.captionCancel));
+    Files1->setText(DisplayText(messages.captionFilesItem));
+    Folders1->setText(DisplayText(messages.captionFoldersItem));
 }
 
 void TFormNewSearch::btnAddClick() {
@@ -309,7 +306,8 @@ void TFormNewSearch::Folders1Click() {
 }
 
 bool TFormNewSearch::Confirm(const std::string& text, const std::string& title) {
-    QMessageBox box(QMessageBox::Question, FromBytes(title), FromBytes(text), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, DisplayText(title), DisplayText(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
     // Texts from a language file are shown exactly as written, never as markup.
     box.setTextFormat(Qt::PlainText);
     return box.exec() == QMessageBox::Yes;
