@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,35 @@ size_t ReadUpTo(const FileDescriptor& file, const std::string& path, char* buffe
         done += static_cast<size_t>(got);
     }
     return done;
+}
+
+// How much of a file may be read: the size it reported and the allowance beyond it.
+size_t ReadLimit(size_t reported) {
+    return reported > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : reported + ReadBeyondReportedSize;
+}
+
+size_t ReportedSize(const struct stat& info) {
+    return info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+}
+
+// Reads a file to its end, or to limit bytes, into the room that reserve(bytes) makes (keeping the
+// bytes already read). The first room holds the reported size and one byte more, so that a file
+// that keeps to its size is read in one go and seen to end; a file that goes on doubles the room.
+// Returns the number of bytes read.
+template <class Reserve>
+size_t ReadToEnd(const FileDescriptor& file, const std::string& path, size_t reported, Reserve reserve) {
+    constexpr size_t kFirstRoom = 4096;
+    const size_t limit = ReadLimit(reported);
+    size_t capacity = std::min(limit, std::max(reported + 1, kFirstRoom));
+    size_t done = 0;
+    for (;;) {
+        char* data = reserve(capacity);
+        done += ReadUpTo(file, path, data + done, capacity - done);
+        if (done < capacity || capacity == limit) {
+            return done;
+        }
+        capacity = capacity > limit / 2 ? limit : 2 * capacity;
+    }
 }
 
 // True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
@@ -171,8 +201,11 @@ struct ShrinkOnExit {
 std::string ReadFileText(const std::string& path) {
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(path, info);
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    text.resize(ReadUpTo(file, path, text.data(), text.size()));
+    std::string text;
+    text.resize(ReadToEnd(file, path, ReportedSize(info), [&text](size_t bytes) {
+        text.resize(bytes);
+        return text.data();
+    }));
     return text;
 }
 
@@ -193,17 +226,20 @@ void ExtractFileMatchesUnguarded(const std::string& path, const std::string& pat
     list.Clear();
     struct stat info {};
     const FileDescriptor file = OpenRegularFile(path, info);
-    size_t unread = static_cast<size_t>(info.st_size);
-    if (unread == 0) {
-        return;
-    }
+    const size_t reported = ReportedSize(info);
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
-        char* data = tBlockBuffer.Reserve(unread);
-        SearchBlock(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, list, path);
+        char* data = nullptr;
+        const size_t size =
+            ReadToEnd(file, path, reported, [&data](size_t bytes) { return data = tBlockBuffer.Reserve(bytes); });
+        if (size > 0) {
+            SearchBlock(std::string_view(data, size), pattern, list, path);
+        }
         return;
     }
-    if (unread > blockBytes) {
+    // Read to the end, whatever size the file reported, up to the allowance beyond it.
+    size_t unread = ReadLimit(reported);
+    if (reported > blockBytes) {
         posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
