@@ -17,6 +17,7 @@
 #include "core/extraction.h"
 #include "core/patterns.h"
 #include "i18n/Language.h"
+#include "i18n/ProgramFolders.h"
 
 namespace {
 
@@ -45,7 +46,8 @@ void WriteMessage(std::string_view text) {
 
 int Run(const CommandLine& line) {
     if (line.languageFile) {
-        ApplyLanguage(*line.languageFile, nullptr);
+        const std::string languageFolder = LocateProgramFolders(ExecutableFolder()).languageFolder;
+        ApplyLanguage(FindLanguageFile(*line.languageFile, languageFolder), nullptr);
     }
     BuildLinkPatterns();
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);
