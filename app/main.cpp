@@ -67,6 +67,8 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_CTYPE, "");
     QApplication::setApplicationDisplayName(
         QString::fromUtf8(velmora::ApplicationTitle.data(), static_cast<qsizetype>(velmora::ApplicationTitle.size())));
+    // The menu entry's name, so that the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 
     TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     CloseOnTermination(formMain);
