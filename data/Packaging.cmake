@@ -15,15 +15,15 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # SVG reader of its icons. What dpkg-shlibdeps finds is added to these.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find links, phone numbers and texts in files and folders")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Velmora Link Extractor searches files for links of one URL scheme (http://,
- mailto:, ...), for phone or fax numbers, or for a literal text of your own.
- It reads every file below the files and folders you name and lists per file
- the number of matches, the time taken and the status; the matches can be
- saved as a text or CSV report, printed, or summarised to the clipboard.
- .
- The package holds the window program velmora and the command-line tool
- velmora-extract, which writes the same reports from scripts.")
+# CPack indents these lines for the control file; the empty line separates two paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora Link Extractor searches files for links of one URL scheme (http://,
+mailto:, ...), for phone or fax numbers, or for a literal text of your own.
+It reads every file below the files and folders you name and lists per file
+the number of matches, the time taken and the status; the matches can be
+saved as a text or CSV report, printed, or summarised to the clipboard.
+
+The package holds the window program velmora and the command-line tool
+velmora-extract, which writes the same reports from scripts.")
 # Debian keeps man pages and the changelog compressed; a plain install keeps them as they are.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressDocuments.cmake)
 include(CPack)
