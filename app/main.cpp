@@ -77,7 +77,8 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> paths = PathArguments(argc, argv);
     if (!paths.empty()) {
         // Once the event loop runs, so that the window is up when a summary box shows.
-        QTimer::singleShot(0, &formMain, [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+        QTimer::singleShot(0, &formMain,
+                           [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
     }
     return QApplication::exec();
 }

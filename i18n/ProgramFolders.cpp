@@ -71,8 +71,7 @@ std::string ConfigHome() {
 
 ProgramFolders LocateProgramFolders(const std::string& executableFolder) {
     const std::string installedLanguages = JoinPath(ParentFolder(executableFolder), "share/velmora/lang");
-    if (!HoldsLanguageFiles(executableFolder) && LastName(executableFolder) == "bin" &&
-        IsFolder(installedLanguages)) {
+    if (!HoldsLanguageFiles(executableFolder) && LastName(executableFolder) == "bin" && IsFolder(installedLanguages)) {
         return {true, JoinPath(ConfigHome(), "velmora"), installedLanguages};
     }
     return {false, executableFolder, executableFolder};

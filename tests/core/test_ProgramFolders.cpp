@@ -45,11 +45,15 @@ TEST(ProgramFolders, TellsTheLayoutFromWhatLiesAroundTheExecutable) {
         {"installed", {"usr/bin/", "usr/share/velmora/lang/english.lng"}, "usr/bin", true},
         {"installed, folder written with a trailing slash", {"usr/bin/", "usr/share/velmora/lang/"}, "usr/bin/", true},
         {"build folder", {"build/bin/english.lng", "build/bin/deutsch.lng"}, "build/bin", false},
-        {"language files beside it win over share/", {"usr/bin/deutsch.lng", "usr/share/velmora/lang/"}, "usr/bin",
+        {"language files beside it win over share/",
+         {"usr/bin/deutsch.lng", "usr/share/velmora/lang/"},
+         "usr/bin",
          false},
         {"unpacked folder", {"velmora-1.0/english.lng"}, "velmora-1.0", false},
         {"bin without share/velmora", {"opt/bin/", "opt/share/other/"}, "opt/bin", false},
-        {"share/velmora/lang beside a folder not named bin", {"opt/tools/", "opt/share/velmora/lang/"}, "opt/tools",
+        {"share/velmora/lang beside a folder not named bin",
+         {"opt/tools/", "opt/share/velmora/lang/"},
+         "opt/tools",
          false},
         {"a folder named .lng is no language file", {"usr/bin/x.lng/", "usr/share/velmora/lang/"}, "usr/bin", true},
         {"the executable alone", {"somewhere/"}, "somewhere", false},
@@ -151,7 +155,8 @@ TEST(ProgramFolders, CreatesMissingFoldersForTheOwnerOnly) {
         CreateFolders(dir / "file/velmora");
         ADD_FAILURE() << "no error";
     } catch (const AppError& error) {
-        EXPECT_EQ(std::string(error.what()), "Cannot create folder \"" + (dir / "file/velmora") + "\". Not a directory");
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot create folder \"" + (dir / "file/velmora") + "\". Not a directory");
     }
 }
 
