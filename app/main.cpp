@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <string>
@@ -24,9 +25,11 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 
 void WriteSignalByte(int) {
+    const int savedErrno = errno;  // the interrupted code may be about to read it
     const char byte = 1;
     // Nothing can be done about a failed write inside a signal handler.
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 // SIGTERM (a session that logs out) and SIGINT (Ctrl+C in the terminal) close the window as its
@@ -38,7 +41,7 @@ void CloseOnTermination(TFormMain& formMain) {
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &formMain);
     QObject::connect(notifier, &QSocketNotifier::activated, &formMain, [&formMain] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t read_ = read(g_signalPipe[0], &byte, 1);
+        [[maybe_unused]] const ssize_t received = read(g_signalPipe[0], &byte, 1);
         formMain.close();
     });
     struct sigaction action {};
