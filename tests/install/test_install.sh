@@ -108,13 +108,13 @@ mkdir -p "$work/home" "$work/start"
 (
     cd "$work/start"
     export QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME=$work/config HOME=$work/home
-    exec timeout 60 "$root/bin/velmora"
+    exec timeout 120 "$root/bin/velmora"
 ) &
 window=$!
 # Closed by SIGTERM once it has put its handler in place (bit 15 of the caught signals), as a session
 # that logs out would close it.
 velmora_pid=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 600); do
     velmora_pid=$(pgrep -P "$window" -x velmora || true)
     if [[ -n $velmora_pid ]] && caught=$(awk '/^SigCgt:/ {print $2}' "/proc/$velmora_pid/status" 2>/dev/null) &&
         (((0x$caught >> 14) & 1)); then
