@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the window program in its own folder, where it finds
-# english.lng and keeps settings.ini.
+# Installs what is missing, builds, and starts the window program in the folder where it was run. The
+# program finds english.lng beside itself when the current folder has none, and keeps settings.ini
+# there too.
 set -euo pipefail
+start=$PWD
 cd "$(dirname "$0")"
 
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
@@ -19,5 +21,6 @@ fi
 source scripts/common.sh
 scripts/install-deps.sh
 ConfigureAndBuild build
-cd build/bin
-exec ./velmora
+program=$PWD/build/bin/velmora
+cd "$start"
+exec "$program" "$@"

@@ -1,12 +1,68 @@
 // The window program: sets the application title, creates the main window (which creates the New
-// Search dialog after its own start-up) and runs the event loop. Arguments are ignored.
+// Search dialog after its own start-up) and runs the event loop. The paths on the command line
+// (what a file manager's "Open with" passes) are queued after start-up as if they had been dropped
+// on the window.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
+#include <string>
+#include <vector>
 
+#include "core/AppError.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Unit1.h"
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void WriteSignalByte(int) {
+    const int savedErrno = errno;  // the interrupted code may be about to read it
+    const char byte = 1;
+    // Nothing can be done about a failed write inside a signal handler.
+    [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+// SIGTERM (a session that logs out) and SIGINT (Ctrl+C in the terminal) close the window as its
+// close box does, so that the settings are written as at every orderly end.
+void CloseOnTermination(TFormMain& formMain) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &formMain);
+    QObject::connect(notifier, &QSocketNotifier::activated, &formMain, [&formMain] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t received = read(g_signalPipe[0], &byte, 1);
+        formMain.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = WriteSignalByte;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+// Qt has taken its own options out of argv; what is left are paths, as raw bytes, made absolute as
+// a drop hands them over.
+std::vector<std::string> PathArguments(int argc, char* argv[]) {
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        paths.push_back(velmora::FullPath(argv[i]));
+    }
+    return paths;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
@@ -14,8 +70,18 @@ int main(int argc, char* argv[]) {
     std::setlocale(LC_CTYPE, "");
     QApplication::setApplicationDisplayName(
         QString::fromUtf8(velmora::ApplicationTitle.data(), static_cast<qsizetype>(velmora::ApplicationTitle.size())));
+    // The menu entry's name, so that the desktop shows the entry's icon for the window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 
     TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+    CloseOnTermination(formMain);
     formMain.show();
+
+    const std::vector<std::string> paths = PathArguments(argc, argv);
+    if (!paths.empty()) {
+        // Once the event loop runs, so that the window is up when a summary box shows.
+        QTimer::singleShot(0, &formMain,
+                           [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+    }
     return QApplication::exec();
 }

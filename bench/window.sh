@@ -42,7 +42,7 @@ for name in tree small; do
 done
 
 # The window, from the program's folder so that it finds its language file as the program would.
-(cd "$build/bin" && ./window_bench --runs "$runs" "$corpus/tree" "$corpus/small") >"$results/window.txt" \
+(cd "$build/bin" && ../bench/window_bench --runs "$runs" "$corpus/tree" "$corpus/small") >"$results/window.txt" \
   2>"$results/window.err"
 read -r _ tree_rows tree_matches _ tree_pass < <(grep "/tree " "$results/window.txt")
 read -r _ small_rows small_matches small_queue small_pass < <(grep "/small " "$results/window.txt")

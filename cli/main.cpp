@@ -18,6 +18,7 @@
 #include "core/extraction.h"
 #include "core/patterns.h"
 #include "i18n/Language.h"
+#include "i18n/ProgramFolders.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ std::string NotEnoughMemoryText(Stage stage) {
 
 int Run(const CommandLine& line) {
     if (line.languageFile) {
-        ApplyLanguage(*line.languageFile, nullptr);
+        const std::string languageFolder = LocateProgramFolders(ExecutableFolder()).languageFolder;
+        ApplyLanguage(FindLanguageFile(*line.languageFile, languageFolder), nullptr);
     }
     BuildLinkPatterns();
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);

@@ -26,7 +26,7 @@ for corpus in fuzz/corpus/*/; do
     found="$dir/corpus/$target"
     mkdir -p "$found" "$dir/artifacts"
     echo "fuzzing $target for ${seconds}s"
-    if ! "$dir/bin/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    if ! "$dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=0 -artifact_prefix="$dir/artifacts/$target-" "$found" "$corpus" \
         >"$dir/$target.log" 2>&1; then
         tail -n 40 "$dir/$target.log"

@@ -3,6 +3,7 @@
 #include "core/AppError.h"
 #include "core/expansion.h"
 #include "core/reports.h"
+#include "i18n/ProgramFolders.h"
 
 namespace velmora {
 
@@ -13,19 +14,20 @@ constexpr std::string_view DefaultLanguageFile = "english.lng";
 
 }  // namespace
 
-std::string SettingsPath(const std::string& executableFolder) {
-    std::string path = executableFolder;
+std::string SettingsPath(const std::string& settingsFolder) {
+    std::string path = settingsFolder;
     if (!path.empty() && path.back() != '/') {
         path += '/';
     }
     return path + "settings.ini";
 }
 
-void LoadSettings(std::optional<Settings>& settings, const std::string& executableFolder, LanguageTargets* controls) {
+void LoadSettings(std::optional<Settings>& settings, const std::string& settingsFolder, LanguageTargets* controls,
+                  const std::string& languageFolder) {
     if (!settings) {
         settings.emplace();
     }
-    const std::string path = SettingsPath(executableFolder);
+    const std::string path = SettingsPath(settingsFolder);
     if (IsFile(path)) {
         try {
             settings->list = NameValueList::LoadFromFile(path);
@@ -39,14 +41,17 @@ void LoadSettings(std::optional<Settings>& settings, const std::string& executab
     if (settings->list.Value(LanguageFileKey).empty()) {
         settings->list.SetValue(LanguageFileKey, DefaultLanguageFile);
     }
-    ApplyLanguage(settings->list.Value(LanguageFileKey), controls);
+    // The value stays as written; only the file read for it may come from the shipped ones.
+    ApplyLanguage(FindLanguageFile(settings->list.Value(LanguageFileKey), languageFolder), controls);
 }
 
-void SaveSettings(const std::optional<Settings>& settings, const std::string& executableFolder) {
+void SaveSettings(const std::optional<Settings>& settings, const std::string& settingsFolder) {
     if (!settings || settings->unreadable) {
         return;
     }
-    WriteFileText(settings->list.ToBytes(), SettingsPath(executableFolder));
+    // The user's configuration folder may not hold the program's folder yet.
+    CreateFolders(settingsFolder);
+    WriteFileText(settings->list.ToBytes(), SettingsPath(settingsFolder));
 }
 
 }  // namespace velmora

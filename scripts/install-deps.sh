@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libgtest-dev
   poppler-utils
   clang libclang-rt-14-dev
+  help2man dpkg-dev desktop-file-utils appstream lintian
 )
 packages+=("$@")
 

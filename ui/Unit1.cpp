@@ -77,7 +77,9 @@ bool TResultView::viewportEvent(QEvent* event) {
 // Building the window
 
 TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
-    : QMainWindow(parent), m_executableFolder(std::move(executableFolder)) {
+    : QMainWindow(parent),
+      m_executableFolder(std::move(executableFolder)),
+      m_folders(velmora::LocateProgramFolders(m_executableFolder)) {
     RegisterIcons();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(DisplayText(std::string(velmora::ApplicationTitle)));
@@ -106,6 +108,10 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setNameFilters({QStringLiteral("Language files (*.lng)"), QStringLiteral("All files (*)")});
+    // Installed, the shipped language files lie far from any folder the user works in.
+    if (m_folders.installed) {
+        OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(m_folders.languageFolder)));
+    }
 
     CreateResultCommands();
 
@@ -322,11 +328,11 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::LoadSettings() {
-    velmora::LoadSettings(m_settings, m_executableFolder, this);
+    velmora::LoadSettings(m_settings, m_folders.settingsFolder, this, m_folders.languageFolder);
 }
 
 void TFormMain::SaveSettings() {
-    velmora::SaveSettings(m_settings, m_executableFolder);
+    velmora::SaveSettings(m_settings, m_folders.settingsFolder);
 }
 
 void TFormMain::RecreateImageList32() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "i18n/Language.h"
+#include "i18n/ProgramFolders.h"
 #include "i18n/Settings.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TResultModel.h"
@@ -49,7 +50,8 @@ class TFormMain final : public QMainWindow, public velmora::LanguageTargets {
     Q_OBJECT
 
 public:
-    // executableFolder: the folder of the program (bytes), where settings.ini lives.
+    // executableFolder: the folder of the program (bytes), which tells where settings.ini lives and
+    // where the shipped language files lie.
     explicit TFormMain(std::string executableFolder, QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -61,6 +63,7 @@ public:
     // True while an extraction pass is under way, also while it waits in its message processing.
     bool PassInProgress() const { return m_passDepth > 0; }
     const std::string& ExecutableFolder() const { return m_executableFolder; }
+    const velmora::ProgramFolders& Folders() const { return m_folders; }
     const std::optional<velmora::Settings>& SettingsList() const { return m_settings; }
     // What the result commands keep between uses (their dialogs, the printer).
     TResultCommandsState& ResultCommands() { return *m_commands; }
@@ -126,6 +129,7 @@ private:
     void ShowErrorSummary(const std::string& summary);
 
     std::string m_executableFolder;
+    velmora::ProgramFolders m_folders;
     std::optional<velmora::Settings> m_settings;
     bool m_running = false;
     int m_passDepth = 0;
