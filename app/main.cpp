@@ -5,15 +5,16 @@
 #include <QFile>
 #include <clocale>
 
-#include "ui/ErrorGuard.h"
+#include "ui/DialogSupport.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // Letter case in searches follows the user's locale.
     std::setlocale(LC_CTYPE, "");
-    QApplication::setApplicationDisplayName(
-        QString::fromUtf8(velmora::ApplicationTitle.data(), static_cast<qsizetype>(velmora::ApplicationTitle.size())));
+    // Qt's own texts in the system's language, until a language file names another. No application
+    // display name is set: Qt would append it to every window and box title.
+    velmora::InstallQtTranslations(QString());
 
     TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     formMain.show();
