@@ -1,5 +1,6 @@
-// The window program: sets the application title, creates the main window (which creates the New
-// Search dialog after its own start-up) and runs the event loop. Arguments are ignored.
+// The window program: loads Qt's own translations, creates the main window (which takes the
+// application title and creates the New Search dialog after its own start-up) and runs the event
+// loop. Arguments are ignored.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>

@@ -21,13 +21,14 @@ pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    [[ -n "${KEEP:-}" ]] && cp "$work/velmora.log" /tmp/i14x/ ; rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
     shoot failure
+    cat "$work/velmora.log" >&2 2>/dev/null || true
     exit 1
 }
 
