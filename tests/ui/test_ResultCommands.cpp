@@ -1,6 +1,7 @@
 // The commands on the result list driven through the real window: selection and the tool bar
 // buttons, Delete, Copy with the real clipboard, Find with its dialog, Save result through the real
 // save dialog into real files, and Print through the print dialog into a PDF read back as text.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -254,6 +255,12 @@ void TestResultCommands::AnswerSaveDialog(int filterIndex, const QString& name, 
             *title = dialog->windowTitle();
         }
         dialog->selectNameFilter(dialog->nameFilters().at(filterIndex));
+        // A user typing a name has the focus in the name field, where the dialog drops the list's
+        // selection (the file of the last use). Without that focus, which a busy machine may not
+        // have given yet, the dialog would take the selected file instead of the name.
+        if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            list->clearSelection();
+        }
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         static_cast<QDialog*>(dialog)->accept();
     });
