@@ -1,7 +1,7 @@
-// The window program: sets the application title, creates the main window (which creates the New
-// Search dialog after its own start-up) and runs the event loop. The paths on the command line
-// (what a file manager's "Open with" passes) are queued after start-up as if they had been dropped
-// on the window.
+// The window program: loads Qt's own translations, creates the main window (which takes the
+// application title and creates the New Search dialog after its own start-up) and runs the event loop. The paths on the
+// command line (what a file manager's "Open with" passes) are queued after start-up as if they had been dropped on the
+// window.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/AppError.h"
+#include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Unit1.h"
 
@@ -68,8 +69,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     // Letter case in searches follows the user's locale.
     std::setlocale(LC_CTYPE, "");
-    QApplication::setApplicationDisplayName(
-        QString::fromUtf8(velmora::ApplicationTitle.data(), static_cast<qsizetype>(velmora::ApplicationTitle.size())));
+    // No application display name is set: Qt would append it to every window and box title.
+    velmora::InstallQtTranslations(QString());
     // The menu entry's name, so that the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
 

@@ -135,6 +135,9 @@ void ApplyLanguage(const std::string& path, LanguageTargets* controls) {
             *entry = std::move(value);
         }
     }
+    if (controls != nullptr) {
+        controls->SetLanguageLocale(list.Value("Locale"));
+    }
 }
 
 }  // namespace velmora

@@ -27,6 +27,9 @@ class LanguageTargets {
 public:
     virtual ~LanguageTargets() = default;
     virtual void SetControlText(ControlTarget target, const std::string& text) = 0;
+    // The value of the file's "Locale" line (such as "de"), empty when it has none: the locale of
+    // the texts that the window toolkit itself shows. Written after the 52 targets.
+    virtual void SetLanguageLocale(const std::string& localeName) { static_cast<void>(localeName); }
 };
 
 // One row of the key table: a key and either a control target or a message table entry.
@@ -42,8 +45,9 @@ const std::array<LanguageKeyRow, LanguageKeyRowCount>& LanguageKeyTable();
 
 // Applies the language file at path (relative to the current directory). A path that names no
 // regular file changes nothing. Otherwise every one of the 52 targets is written, in table order, a
-// missing key giving empty text; controls may be null (no window). Throws AppError when the file
-// exists but cannot be read, before any target is written.
+// missing key giving empty text; controls may be null (no window). The line "Locale" is not a key
+// of the table: its value (or empty text) goes to controls' SetLanguageLocale. Throws AppError when
+// the file exists but cannot be read, before any target is written.
 void ApplyLanguage(const std::string& path, LanguageTargets* controls);
 
 }  // namespace velmora

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QMarginsF>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
@@ -21,6 +22,7 @@
 #include "core/AppError.h"
 #include "core/reports.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/TFindDialog.h"
 #include "ui/Unit1.h"
@@ -155,7 +157,13 @@ void TFormMain::lvResultsSelectItem() {
 void TFormMain::btnCopyClick() {
     const std::string summary =
         velmora::BuildClipboardSummary(m_model->Rows(), SelectedFlags(*m_model, *lvResults->selectionModel()));
-    QGuiApplication::clipboard()->setText(DisplayText(summary));
+    // File names are bytes, and a name that is not UTF-8 must reach the clipboard unchanged: the
+    // exact bytes are the plain text. The UTF-8 text is the same bytes where they are valid UTF-8,
+    // and otherwise the text as the list shows it.
+    auto* mime = new QMimeData;
+    mime->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(summary));
+    mime->setData(QStringLiteral("text/plain;charset=utf-8"), DisplayText(summary).toUtf8());
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 void TFormMain::btnDeleteClick() {
@@ -208,7 +216,7 @@ void TFormMain::btnFindClick() {
     TFindDialog* dialog = m_commands->FindDialog1;
     const QPoint below = btnFind->mapToGlobal(QPoint(0, btnFind->height()));
     if (!dialog->isVisible() || m_commands->findDialogPosition != below) {
-        dialog->move(below);
+        dialog->PlaceFrameAt(below);
     }
     m_commands->findDialogPosition = below;
     dialog->show();
@@ -267,8 +275,9 @@ void TFormMain::FindDialog1Find() {
 
 void TFormMain::btnSaveResultsClick() {
     QFileDialog* dialog = m_commands->SaveDialog1;
-    dialog->setWindowTitle(btnSaveResults->text());
-    if (dialog->exec() != QDialog::Accepted) {
+    // The button's caption, shown as a title: without its access-key marker.
+    dialog->setWindowTitle(TextWithoutAccessMarkers(btnSaveResults->text()));
+    if (velmora::RunFileDialog(*dialog) != QDialog::Accepted) {
         return;
     }
     const QStringList files = dialog->selectedFiles();

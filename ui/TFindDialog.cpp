@@ -4,7 +4,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FindDialog1"));
@@ -36,6 +38,10 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     layout->setAlignment(fields, Qt::AlignTop);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    m_frameWatch = new QTimer(this);
+    m_frameWatch->setInterval(20);
+    connect(m_frameWatch, &QTimer::timeout, this, &TFindDialog::PlaceFrameOnceKnown);
+
     connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
     // Escape and Close hide the dialog; it is not destroyed, so the text stays.
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -47,4 +53,29 @@ QString TFindDialog::FindText() const {
 
 void TFindDialog::SetFindText(const QString& text) {
     edFindText->setText(text);
+}
+
+void TFindDialog::PlaceFrameAt(const QPoint& topLeft) {
+    m_frameTopLeft = topLeft;
+    move(topLeft);
+    if (isVisible()) {
+        return;
+    }
+    // Until the window manager has framed a window, Qt cannot know the frame, and the window opens
+    // with its client area where the frame belongs. The frame comes a moment after the window is
+    // shown, and nothing tells the window: look for it until it is there, then move the whole
+    // window into its place.
+    m_framePolls = 0;
+    m_frameWatch->start();
+}
+
+void TFindDialog::PlaceFrameOnceKnown() {
+    const QWindow* window = windowHandle();
+    const bool frameKnown = window != nullptr && !window->frameMargins().isNull();
+    if (frameKnown || ++m_framePolls >= 50 || !isVisible()) {
+        m_frameWatch->stop();
+    }
+    if (frameKnown && frameGeometry().topLeft() != m_frameTopLeft) {
+        move(m_frameTopLeft);
+    }
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 class QLineEdit;
 class QPushButton;
+class QTimer;
 
 class TFindDialog final : public QDialog {
     Q_OBJECT
@@ -16,6 +18,9 @@ public:
 
     QString FindText() const;
     void SetFindText(const QString& text);
+    // Places the whole window, its frame included, with its top-left corner at topLeft (screen
+    // coordinates), also when it opens for the first time.
+    void PlaceFrameAt(const QPoint& topLeft);
 
 signals:
     // The user asked for the next row that holds the text.
@@ -25,4 +30,10 @@ private:
     QLineEdit* edFindText = nullptr;
     QPushButton* btnFindNext = nullptr;
     QPushButton* btnClose = nullptr;
+    // Moves the window into place once the window manager has framed it.
+    void PlaceFrameOnceKnown();
+
+    QPoint m_frameTopLeft;
+    QTimer* m_frameWatch = nullptr;
+    int m_framePolls = 0;
 };

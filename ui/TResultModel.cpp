@@ -18,11 +18,15 @@ int TResultModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TResultModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole ||
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
     const velmora::ResultRow& row = Row(index.row());
+    // The list elides long paths in the middle; hovering a row shows its whole path.
+    if (role == Qt::ToolTipRole) {
+        return DisplayText(row.path);
+    }
     switch (index.column()) {
         case ColumnFilename:
             return DisplayText(row.path);

@@ -10,10 +10,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
@@ -26,6 +28,7 @@
 #include "core/expansion.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/Unit2.h"
 
@@ -248,7 +251,7 @@ void TFormMain::CreateMenus() {
 QToolButton* TFormMain::AddToolButton(const char* name, const char* caption, const char* hint) {
     auto* button = new QToolButton(ToolBar1);
     button->setObjectName(QString::fromLatin1(name));
-    button->setText(QString::fromLatin1(caption));
+    button->setText(TextWithoutAccessKey(QString::fromLatin1(caption)));
     button->setToolTip(QString::fromLatin1(hint));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(24, 24));
@@ -292,6 +295,7 @@ void TFormMain::CreateToolBar() {
 
     btnCopy->setEnabled(false);
     btnDelete->setEnabled(false);
+    LoadDesignedIcons();
 
     ConnectHandler(this, btnNewSearch, &QToolButton::clicked, &TFormMain::btnNewSearchClick);
     ConnectHandler(this, btnSaveResults, &QToolButton::clicked, &TFormMain::btnSaveResultsClick);
@@ -335,7 +339,7 @@ void TFormMain::SaveSettings() {
     velmora::SaveSettings(m_settings, m_folders.settingsFolder);
 }
 
-void TFormMain::RecreateImageList32() {
+void TFormMain::LoadDesignedIcons() {
     const std::array<std::pair<QToolButton*, const char*>, 8> icons{{
         {btnNewSearch, ":/icons/newsearch.svg"},
         {btnSaveResults, ":/icons/save.svg"},
@@ -346,16 +350,30 @@ void TFormMain::RecreateImageList32() {
         {btnLanguage, ":/icons/language.svg"},
         {ToolButton8, ":/icons/clipboard.svg"},
     }};
-    // Every icon is drawn once before any is set, so that a missing one changes nothing.
-    std::array<QIcon, icons.size()> loaded;
-    for (size_t i = 0; i < icons.size(); ++i) {
-        loaded[i] = QIcon(QString::fromLatin1(icons[i].second));
-        if (loaded[i].pixmap(QSize(24, 24)).isNull()) {
+    for (const auto& [button, file] : icons) {
+        button->setIcon(QIcon(QString::fromLatin1(file)));
+    }
+}
+
+void TFormMain::RecreateImageList32() {
+    const std::array<QToolButton*, 8> buttons{btnNewSearch, btnSaveResults, btnStartStop, btnCopy,
+                                              btnDelete,    btnFind,        btnLanguage,  ToolButton8};
+    // Every icon is drawn once in 32-bit colour before any is replaced, so that a failure changes
+    // nothing: the designed icons stay.
+    std::array<QIcon, buttons.size()> recreated;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const QImage image = buttons[i]
+                                 ->icon()
+                                 .pixmap(QSize(24, 24), devicePixelRatio())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull()) {
             throw velmora::AppError("Invalid ImageList");
         }
+        recreated[i] = QIcon(QPixmap::fromImage(image));
     }
-    for (size_t i = 0; i < icons.size(); ++i) {
-        icons[i].first->setIcon(loaded[i]);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        buttons[i]->setIcon(recreated[i]);
     }
 }
 
@@ -419,12 +437,17 @@ void TFormMain::SetControlText(velmora::ControlTarget target, const std::string&
     } else if (auto* action = qobject_cast<QAction*>(control)) {
         action->setText(caption);
     } else if (auto* button = qobject_cast<QToolButton*>(control)) {
-        button->setText(caption);
+        // A marker on a tool bar button would take the Alt key its menu title owns.
+        button->setText(TextWithoutAccessKey(caption));
     }
 }
 
+void TFormMain::SetLanguageLocale(const std::string& localeName) {
+    velmora::InstallQtTranslations(DisplayText(localeName));
+}
+
 void TFormMain::btnLanguageClick() {
-    if (OpenDialog1->exec() != QDialog::Accepted) {
+    if (velmora::RunFileDialog(*OpenDialog1) != QDialog::Accepted) {
         return;
     }
     const QStringList chosen = OpenDialog1->selectedFiles();
@@ -453,7 +476,8 @@ void TFormMain::lvResultsDeletion(velmora::ResultRow& row) {
 
 void TFormMain::SetRunning(bool running) {
     m_running = running;
-    btnStartStop->setText(DisplayText(running ? velmora::Messages().Stop : velmora::Messages().Start));
+    btnStartStop->setText(
+        TextWithoutAccessKey(DisplayText(running ? velmora::Messages().Stop : velmora::Messages().Start)));
     if (m_running && !TimerProcessActive->isActive()) {
         TimerProcessActive->start();
     }
@@ -516,6 +540,9 @@ void TFormMain::ShowErrorSummary(const std::string& summary) {
                     QMessageBox::Ok, this);
     // Every line quotes a path, and a file name may look like markup.
     box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A summary of many paths scrolls inside the box, so that its OK button stays on the screen.
+    velmora::FitTextOnScreen(box);
     box.exec();
 }
 

@@ -80,6 +80,8 @@ public:
     // and queues the files found under the New Search dialog's current search type.
     void WMDropFiles(const std::vector<std::string>& paths);
     void SetControlText(velmora::ControlTarget target, const std::string& text) override;
+    // Qt's own texts (standard buttons, file dialogs, key names) follow the language file's locale.
+    void SetLanguageLocale(const std::string& localeName) override;
 
     // Event handlers, named after the control and the event.
     void FormCreate();
@@ -123,6 +125,9 @@ private:
     void ExtractionPass();
     void LoadSettings();
     void SaveSettings();
+    // The tool bar's icons as designed, set when the tool bar is built.
+    void LoadDesignedIcons();
+    // Draws the tool bar's icons again in 32-bit colour with alpha.
     void RecreateImageList32();
     // Appends a pending row per path, all under one pattern, in one insertion.
     void QueueFiles(std::vector<std::string> paths, const std::string& pattern);

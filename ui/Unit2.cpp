@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "core/patterns.h"
+#include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
 
@@ -38,13 +39,18 @@ const QStringList& FileFilters() {
 }  // namespace
 
 std::optional<std::string> ChooseFolder(QWidget* owner) {
-    const QString folder =
-        QFileDialog::getExistingDirectory(owner, QStringLiteral("Choose folder"), QString(),
-                                          QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (folder.isEmpty()) {
+    QFileDialog browser(owner, QStringLiteral("Choose folder"));
+    browser.setObjectName(QStringLiteral("FolderBrowser"));
+    browser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    browser.setFileMode(QFileDialog::Directory);
+    if (velmora::RunFileDialog(browser) != QDialog::Accepted) {
         return std::nullopt;
     }
-    return QFile::encodeName(folder).toStdString();
+    const QStringList chosen = browser.selectedFiles();
+    if (chosen.isEmpty() || chosen.first().isEmpty()) {
+        return std::nullopt;
+    }
+    return QFile::encodeName(chosen.first()).toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -107,7 +113,8 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     const auto makeButton = [](QWidget* owner, const char* name, const char* caption) {
         auto* button = new QPushButton(QString::fromLatin1(caption), owner);
         button->setObjectName(QString::fromLatin1(name));
-        button->setAutoDefault(false);
+        // Enter presses the button that has the focus; elsewhere it presses OK, the default button.
+        button->setAutoDefault(true);
         return button;
     };
     btnAdd = makeButton(gbFiles, "btnAdd", "Add...");
@@ -241,6 +248,11 @@ void TFormNewSearch::setVisible(bool visible) {
         }
     }
     QDialog::setVisible(visible);
+    // Each opening starts at the first control in tab order. (Qt would give the focus to OK, the
+    // default button, since that first control is a push button as well.)
+    if (visible) {
+        btnAdd->setFocus(Qt::TabFocusReason);
+    }
 }
 
 std::vector<std::string> TFormNewSearch::Entries() const {
@@ -269,7 +281,8 @@ void TFormNewSearch::AddEntries(const std::vector<std::string>& paths) {
 }
 
 void TFormNewSearch::ApplyCaptions(const velmora::MessageTable& messages) {
-    setWindowTitle(DisplayText(messages.captionNewSearch));
+    // The entry is also a menu caption, whose access-key marker a title does not show.
+    setWindowTitle(TextWithoutAccessMarkers(DisplayText(messages.captionNewSearch)));
     gbFiles->setTitle(DisplayText(messages.captionFiles));
     btnAdd->setText(DisplayText(messages.captionAdd));
     btnDelete->setText(DisplayText(messages.captionDelete));
@@ -288,7 +301,7 @@ void TFormNewSearch::btnAddClick() {
 
 void TFormNewSearch::Files1Click() {
     OpenDialog1->selectNameFilter(m_confirmedFilter);
-    if (OpenDialog1->exec() != QDialog::Accepted) {
+    if (velmora::RunFileDialog(*OpenDialog1) != QDialog::Accepted) {
         return;
     }
     m_confirmedFilter = OpenDialog1->selectedNameFilter();

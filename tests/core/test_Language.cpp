@@ -27,6 +27,7 @@ using namespace std::string_literals;
 class RecordingTargets final : public LanguageTargets {
 public:
     void SetControlText(ControlTarget target, const std::string& text) override { writes.emplace_back(target, text); }
+    void SetLanguageLocale(const std::string& localeName) override { locales.push_back(localeName); }
 
     // The last text written to target, or nullptr when none was.
     const std::string* Text(ControlTarget target) const {
@@ -52,6 +53,8 @@ public:
     }
 
     std::vector<std::pair<ControlTarget, std::string>> writes;
+
+    std::vector<std::string> locales;
 };
 
 // The message entries and caption entries that a language file writes, by table row.
@@ -206,6 +209,32 @@ TEST_F(ApplyLanguageTest, SecondFileEmptiesWhatTheFirstSetAndItLacks) {
     EXPECT_EQ(m_controls.writes.size(), 2u * ControlTargetCount);
 }
 
+// The "Locale" line names the locale of the toolkit's own texts; it is no key of the table, and a
+// file without it gives empty text (the system's locale). It comes after the 52 targets, once a load.
+TEST_F(ApplyLanguageTest, LocaleLineGoesToTheWindowAfterTheTargets) {
+    const struct {
+        const char* file;
+        const char* locale;
+    } cases[] = {
+        {"File=&Datei\r\nLocale=de\r\n", "de"},
+        {"locale=pt_BR\r\nLocale=fr\r\n", "pt_BR"},
+        {"File=&File\r\n", ""},
+        {"Locale =de\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_controls.writes.clear();
+        m_controls.locales.clear();
+        ApplyLanguage(Write(c.file), &m_controls);
+        EXPECT_EQ(m_controls.locales, std::vector<std::string>{c.locale});
+        EXPECT_EQ(m_controls.writes.size(), static_cast<size_t>(ControlTargetCount));
+    }
+    // A file that is not there changes nothing, the locale included.
+    m_controls.locales.clear();
+    ApplyLanguage(m_dir.Path() + "/missing.lng", &m_controls);
+    EXPECT_TRUE(m_controls.locales.empty());
+}
+
 TEST_F(ApplyLanguageTest, WithoutAWindowOnlyTheTableIsWritten) {
     ApplyLanguage(Write("msgDone=Klaar.\r\nFile=Bestand\r\n"), nullptr);
     EXPECT_EQ(Messages().msgDone, "Klaar.");
@@ -256,7 +285,8 @@ TEST_F(ApplyLanguageTest, RelativePathResolvesAgainstTheCurrentFolder) {
 }
 
 // The shipped files: each line one known key with a value, every key once, CR LF throughout, so
-// that no target of the table is ever emptied by the program's own files.
+// that no target of the table is ever emptied by the program's own files. Besides the keys, a file
+// may name its locale.
 TEST(ShippedLanguageFiles, GiveEveryKeyOneValue) {
     std::set<std::string_view> tableKeys;
     for (const LanguageKeyRow& row : LanguageKeyTable()) {
@@ -275,10 +305,11 @@ TEST(ShippedLanguageFiles, GiveEveryKeyOneValue) {
             const size_t equals = line.find('=');
             ASSERT_NE(equals, std::string::npos) << line;
             EXPECT_TRUE(fileKeys.insert(line.substr(0, equals)).second) << "twice: " << line;
-            EXPECT_TRUE(tableKeys.count(line.substr(0, equals))) << "unknown key: " << line;
+            EXPECT_TRUE(tableKeys.count(line.substr(0, equals)) || line.substr(0, equals) == "Locale")
+                << "unknown key: " << line;
             EXPECT_GT(line.size(), equals + 1) << "empty value: " << line;
         }
-        EXPECT_EQ(fileKeys.size(), tableKeys.size());
+        EXPECT_EQ(fileKeys.size(), tableKeys.size() + fileKeys.count("Locale"));
         // The error summary fills in the path at its one "%s".
         const std::string notFileFolder = list.Value("msgIsNotFileFolder");
         EXPECT_NE(notFileFolder.find("%s"), std::string::npos);

@@ -1,9 +1,11 @@
 // The commands on the result list driven through the real window: selection and the tool bar
 // buttons, Delete, Copy with the real clipboard, Find with its dialog, Save result through the real
 // save dialog into real files, and Print through the print dialog into a PDF read back as text.
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QProcess>
@@ -194,6 +196,7 @@ private slots:
     void deleteRefusedWhileAPassIsUnderWay();
     void copyPutsSummaryOfSelectedRowsOnClipboard_data();
     void copyPutsSummaryOfSelectedRowsOnClipboard();
+    void copyKeepsTheBytesOfNamesThatAreNotUtf8();
     void findNextSteps_data();
     void findNextSteps();
     void findDialogOpensBelowTheFindButton();
@@ -252,6 +255,12 @@ void TestResultCommands::AnswerSaveDialog(int filterIndex, const QString& name, 
             *title = dialog->windowTitle();
         }
         dialog->selectNameFilter(dialog->nameFilters().at(filterIndex));
+        // A user typing a name has the focus in the name field, where the dialog drops the list's
+        // selection (the file of the last use). Without that focus, which a busy machine may not
+        // have given yet, the dialog would take the selected file instead of the name.
+        if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
+            list->clearSelection();
+        }
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
         static_cast<QDialog*>(dialog)->accept();
     });
@@ -474,6 +483,31 @@ void TestResultCommands::copyPutsSummaryOfSelectedRowsOnClipboard() {
         QGuiApplication::clipboard()->setText(QStringLiteral("old content"));
         QTest::mouseClick(fixture.Child<QToolButton>("btnCopy"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), expected);
+    }
+}
+
+// The plain text on the clipboard is the summary's bytes, whatever they are; the UTF-8 text is the
+// same bytes where they are UTF-8, and otherwise the text as the list shows it.
+void TestResultCommands::copyKeepsTheBytesOfNamesThatAreNotUtf8() {
+    const struct {
+        const char* path;
+        const char* utf8Path;
+    } cases[] = {
+        {"/in/\xe9t\xe9.txt", "/in/\xef\xbf\xbdt\xef\xbf\xbd.txt"},
+        {"/in/\xc3\xa9t\xc3\xa9.txt", "/in/\xc3\xa9t\xc3\xa9.txt"},
+    };
+    for (const auto& c : cases) {
+        FormFixture fixture;
+        TFormMain& form = fixture.Form();
+        form.Model().AppendRow(FinishedRow(c.path, "x", {"a"}));
+        SetSelection(form, {0}, -1);
+        fixture.Child<QAction>("Copy1")->trigger();
+        const QByteArray tail("\r\nMatches found: 1\r\nTime elapsed: 00:00:00:16\r\nStatus: Done.\r\n-\r\n");
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr);
+        QCOMPARE(data->data(QStringLiteral("text/plain")), QByteArray("File name: ") + c.path + tail);
+        QCOMPARE(data->data(QStringLiteral("text/plain;charset=utf-8")), QByteArray("File name: ") + c.utf8Path + tail);
+        QCOMPARE(QGuiApplication::clipboard()->text().toUtf8(), QByteArray("File name: ") + c.utf8Path + tail);
     }
 }
 
@@ -762,11 +796,12 @@ void TestResultCommands::saveTitleCancelAndFailure() {
     QCOMPARE(title, QStringLiteral("Save result"));
     QCOMPARE(FolderNames(out.Path()), std::vector<std::string>{});
 
-    form.SetControlText(ControlTarget::btnSaveResults, "Ergebnis & Liste speichern");
+    // A title never shows the caption's access-key marker; "&&" shows as "&".
+    form.SetControlText(ControlTarget::btnSaveResults, "Ergebnis &speichern && Liste");
     BoxCatcher boxes;
     AnswerSaveDialog(0, Q(out / "missing-folder/report"), &title);
     fixture.Child<QAction>("SaveResults1")->trigger();
-    QCOMPARE(title, QStringLiteral("Ergebnis & Liste speichern"));
+    QCOMPARE(title, QStringLiteral("Ergebnis speichern & Liste"));
 
     // A file that cannot be created: the standard error box, nothing written, and the dialog keeps
     // the name with its extension.

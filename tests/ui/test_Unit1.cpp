@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -127,6 +131,11 @@ private slots:
     void helpEntriesOpenTheHomePage();
     void standardErrorTextAppendsFullStop_data();
     void standardErrorTextAppendsFullStop();
+    void toolButtonsShowCaptionsWithoutAccessKeys_data();
+    void toolButtonsShowCaptionsWithoutAccessKeys();
+    void longErrorSummaryScrollsInsideTheBox();
+    void rowsShowTheirPathAsToolTip();
+    void languageFileLocaleTranslatesQtsOwnTexts();
 
 private:
     std::unique_ptr<ScopedCurrentFolder> m_currentFolder;
@@ -706,14 +715,27 @@ void TestFormMain::failingStartUpStepSkipsTheRest() {
     TempDir languages;
     std::filesystem::create_symlink(unreadable, languages / "locked.lng");
     auto seen = std::make_shared<std::vector<BoxSeen>>();
-    AnswerNextBox(QMessageBox::Ok, seen);
+    // The box comes while the window is still hidden: it opens centred on the screen.
+    QPoint boxOffCentre(-1000, -1000);
+    WhenModalOpens<QMessageBox>([&boxOffCentre, seen](QMessageBox* box) {
+        boxOffCentre = box->frameGeometry().center() - box->screen()->geometry().center();
+        seen->push_back({box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->textFormat()});
+        box->button(QMessageBox::Ok)->click();
+    });
     FormFixture fixture("LanguageFile=" + (languages / "locked.lng") + "\r\n");
+    QVERIFY2(std::abs(boxOffCentre.x()) <= 2 && std::abs(boxOffCentre.y()) <= 2,
+             qPrintable(QStringLiteral("%1,%2").arg(boxOffCentre.x()).arg(boxOffCentre.y())));
     QCOMPARE(seen->size(), size_t(1));
     QCOMPARE(seen->front().title, QStringLiteral("Velmora Link Extractor"));
     QVERIFY(seen->front().text.contains(Q(languages / "locked.lng")));
-    // Steps 3 to 5 did not run: no drops, no icons. The window still works.
+    // Steps 3 to 5 did not run: no drops, no 32-bit icons; the designed icons are there all the
+    // same. The window still works.
     QVERIFY(!fixture->acceptDrops());
-    QVERIFY(fixture.Child<QToolButton>("btnNewSearch")->icon().isNull());
+    for (QToolButton* button : fixture->findChildren<QToolButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("btn"))) {
+            QVERIFY2(!button->icon().pixmap(QSize(24, 24)).isNull(), qPrintable(button->objectName()));
+        }
+    }
     QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->text(), QStringLiteral("Start"));
     QVERIFY(fixture->NewSearchForm() != nullptr);
 }
@@ -823,6 +845,129 @@ void TestFormMain::standardErrorTextAppendsFullStop() {
     QFETCH(QByteArray, message);
     QFETCH(QByteArray, shown);
     QCOMPARE(QByteArray::fromStdString(StandardErrorText(message.toStdString())), shown);
+}
+
+void TestFormMain::toolButtonsShowCaptionsWithoutAccessKeys_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("marker") << "&Find..."
+                            << "Find...";
+    QTest::newRow("marker inside") << "Ergebnis &speichern"
+                                   << "Ergebnis speichern";
+    QTest::newRow("escaped ampersand") << "Save && Go"
+                                       << "Save & Go";
+    QTest::newRow("both") << "&Copy && &Paste"
+                          << "Copy & Paste";
+    QTest::newRow("trailing marker") << "Stop&"
+                                     << "Stop";
+    QTest::newRow("none") << "Language"
+                          << "Language";
+}
+
+// Tool bar buttons take no Alt key: the menus own the access keys, so Alt+F (File) and Alt+S are
+// never shared with "&Find..." or "Ergebnis &speichern". The menu entries keep their markers.
+void TestFormMain::toolButtonsShowCaptionsWithoutAccessKeys() {
+    QFETCH(QString, caption);
+    QFETCH(QString, shown);
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string bytes = caption.toStdString();
+    for (const ControlTarget target :
+         {ControlTarget::btnNewSearch, ControlTarget::btnSaveResults, ControlTarget::btnStartStop,
+          ControlTarget::btnCopy, ControlTarget::btnDelete, ControlTarget::btnFind, ControlTarget::btnLanguage}) {
+        form.SetControlText(target, bytes);
+        auto* button = form.findChild<QToolButton*>(Q(std::string(ControlTargetName(target))));
+        QVERIFY(button->shortcut().isEmpty());
+        // Qt shows "&&" as "&".
+        QCOMPARE(button->text(), QString(shown).replace(QLatin1Char('&'), QStringLiteral("&&")));
+    }
+    form.SetControlText(ControlTarget::Find1, bytes);
+    QCOMPARE(fixture.Child<QAction>("Find1")->text(), caption);
+    Messages().Stop = bytes;
+    form.SetRunning(true);
+    QVERIFY(fixture.Child<QToolButton>("btnStartStop")->shortcut().isEmpty());
+    form.SetRunning(false);
+}
+
+// 120 lines on a screen of 600 pixels: the box stays on the screen, the lines scroll in a text area
+// that holds all of them and lets the user select and copy them; title, icon and button stay.
+void TestFormMain::longErrorSummaryScrollsInsideTheBox() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    std::vector<std::string> missing;
+    std::string expected;
+    for (int i = 0; i < 120; ++i) {
+        missing.push_back(fixture.Folder() / ("missing-" + std::to_string(i)));
+        expected += "\"" + missing.back() + "\" is not a file/folder.\r\n";
+    }
+    QRect box;
+    QRect screen;
+    QString areaText;
+    bool readOnly = false;
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    WhenModalOpens<QMessageBox>([&](QMessageBox* shown) {
+        box = shown->frameGeometry();
+        screen = shown->screen()->availableGeometry();
+        if (auto* area = shown->findChild<QPlainTextEdit*>()) {
+            areaText = area->toPlainText();
+            readOnly = area->isReadOnly() && area->isVisible();
+        }
+        seen->push_back({shown->icon(), shown->windowTitle(), shown->text(), shown->standardButtons()});
+        shown->button(QMessageBox::Ok)->click();
+    });
+    form.WMDropFiles(missing);
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().icon, QMessageBox::Information);
+    QCOMPARE(seen->front().title, QStringLiteral("Summary of errors"));
+    QCOMPARE(seen->front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(box.height() <= screen.height(), qPrintable(QString::number(box.height())));
+    QVERIFY(readOnly);
+    // The text area shows the lines with their line ends as line breaks.
+    QCOMPARE(areaText, Q(expected).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    // A short summary keeps the plain box.
+    bool hasArea = true;
+    WhenModalOpens<QMessageBox>([&hasArea, seen](QMessageBox* shown) {
+        hasArea = shown->findChild<QPlainTextEdit*>() != nullptr;
+        seen->push_back({});
+        shown->button(QMessageBox::Ok)->click();
+    });
+    form.WMDropFiles({missing.front()});
+    QCOMPARE(seen->size(), size_t(2));
+    QVERIFY(!hasArea);
+}
+
+void TestFormMain::rowsShowTheirPathAsToolTip() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string path = fixture.Folder() / "a rather long folder name/and a file.html";
+    form.AddResultRow(path, HttpPattern());
+    for (int column = 0; column < TResultModel::ColumnCount; ++column) {
+        QCOMPARE(form.Model().index(0, column).data(Qt::ToolTipRole).toString(), Q(path));
+    }
+}
+
+// A language file's "Locale" line gives Qt's own texts (standard buttons, key names, file dialogs)
+// that language; a file without it gives back the system's (here C, whose texts are Qt's own).
+void TestFormMain::languageFileLocaleTranslatesQtsOwnTexts() {
+    const QString catalog = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
+    if (!QFile::exists(catalog)) {
+        QSKIP("Qt's German translations are not installed");
+    }
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    TempDir languages;
+    ApplyLanguage(languages.Write("de.lng", "File=&Datei\r\nLocale=de\r\n"), &form);
+    QCOMPARE(QCoreApplication::translate("QShortcut", "Del"), QStringLiteral("Entf"));
+    QCOMPARE(QKeySequence(Qt::Key_Delete).toString(QKeySequence::NativeText), QStringLiteral("Entf"));
+    {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Ja"));
+    }
+    ApplyLanguage(languages.Write("en.lng", "File=&File\r\n"), &form);
+    QCOMPARE(QCoreApplication::translate("QShortcut", "Del"), QStringLiteral("Del"));
 }
 
 QTEST_MAIN(TestFormMain)

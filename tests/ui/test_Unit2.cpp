@@ -77,6 +77,7 @@ private slots:
     void spinnerStaysWithinItsRange();
     void fileDialogKeepsTheLastConfirmedFilter();
     void layoutFollowsTheAnchors();
+    void focusStartsAtTheFirstControlEachTime();
 
 private:
     // Opens the dialog through the window's tool bar button and runs compose inside it.
@@ -97,6 +98,17 @@ void TestFormNewSearch::initTestCase() {
 void TestFormNewSearch::cleanupTestCase() {
     m_currentFolder.reset();
 }
+
+namespace {
+
+// Enter where no push button has the focus (here the list of entries) presses the default button, OK.
+void PressEnterOutsideTheButtons(TFormNewSearch& dialog) {
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("lbFiles"));
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Return);
+}
+
+}  // namespace
 
 void TestFormNewSearch::init() {
     m_fixture = std::make_unique<FormFixture>();
@@ -185,7 +197,7 @@ void TestFormNewSearch::entryThatIsNothingGivesTheSummaryBox() {
     form.NewSearchForm()->AddEntries({missing, file, ""});
     auto seen = std::make_shared<std::vector<BoxSeen>>();
     AnswerNextBox(QMessageBox::Ok, seen);
-    RunNewSearch([](TFormNewSearch& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    RunNewSearch([](TFormNewSearch& dialog) { PressEnterOutsideTheButtons(dialog); });
     QCOMPARE(seen->size(), size_t(1));
     QCOMPARE(seen->front().icon, QMessageBox::Information);
     QCOMPARE(seen->front().title, QStringLiteral("Summary of errors"));
@@ -206,7 +218,7 @@ void TestFormNewSearch::summaryLineThatCannotBeBuiltStopsTheSearch() {
     Messages().msgIsNotFileFolder = "%d is missing";
     auto seen = std::make_shared<std::vector<BoxSeen>>();
     AnswerNextBox(QMessageBox::Ok, seen);
-    RunNewSearch([](TFormNewSearch& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    RunNewSearch([](TFormNewSearch& dialog) { PressEnterOutsideTheButtons(dialog); });
     QCOMPARE(seen->size(), size_t(1));
     QCOMPARE(seen->front().icon, QMessageBox::Critical);
     // The run stops at the failing entry; the rows added before it stay, and no pass is started.
@@ -276,12 +288,12 @@ void TestFormNewSearch::searchConfirmedDuringPassJoinsThatPass() {
             secondSearchOpened = true;
             QVERIFY(form.PassInProgress());
             dialog->AddEntries({second});
-            QTest::keyClick(dialog, Qt::Key_Return);
+            PressEnterOutsideTheButtons(*dialog);
         });
         QMetaObject::invokeMethod(m_fixture->Child<QToolButton>("btnNewSearch"), &QToolButton::click,
                                   Qt::QueuedConnection);
     });
-    RunNewSearch([](TFormNewSearch& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+    RunNewSearch([](TFormNewSearch& dialog) { PressEnterOutsideTheButtons(dialog); });
     QTRY_VERIFY(!form.Running());
     QVERIFY(secondSearchOpened);
     QCOMPARE(Paths(form), (std::vector<std::string>{first, first, second}));
@@ -331,7 +343,7 @@ void TestFormNewSearch::customTextMakesThePattern() {
     RunNewSearch([](TFormNewSearch& dialog) {
         dialog.findChild<QComboBox*>(QStringLiteral("cbSearchType"))->setCurrentIndex(12);
         QTest::keyClicks(dialog.findChild<QLineEdit*>(QStringLiteral("edSearchText")), QStringLiteral("a+b"));
-        QTest::keyClick(&dialog, Qt::Key_Return);
+        PressEnterOutsideTheButtons(dialog);
     });
     QTRY_VERIFY(!form.Running());
     QCOMPARE(form.Model().Row(0).pattern, PatternForSearchType(12, "a+b"));
@@ -398,7 +410,7 @@ void TestFormNewSearch::languageCaptionsShowWhenTheDialogOpens() {
     TempDir languages;
     // No "Folders" key: that caption becomes empty.
     const std::string file = languages.Write("de.lng",
-                                             "NewSearch=Neue Suche\r\nFiles= Dateien \r\nAdd=Hinzu...\r\n"
+                                             "NewSearch=&Neue Suche\r\nFiles= Dateien \r\nAdd=Hinzu...\r\n"
                                              "Delete=Entfernen\r\nClear=Leeren\r\nSearchType=<i>Suchart</i>\r\n"
                                              "ExtractDepth=Tiefe\r\nOK=Gut\r\nCancel=Abbruch\r\n");
     ApplyLanguage(file, &form);
@@ -547,6 +559,26 @@ void TestFormNewSearch::layoutFollowsTheAnchors() {
     dialog.resize(10, 10);
     QTRY_COMPARE(dialog.size(), QSize(480, 324));
     dialog.hide();
+}
+
+// Each opening gives the focus to Add..., the first control in tab order, not to OK: Space and Enter
+// press Add... and open its menu; Enter elsewhere presses OK.
+void TestFormNewSearch::focusStartsAtTheFirstControlEachTime() {
+    auto* menu = Child<QMenu>("pmFilesFolders");
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        bool menuOpened = false;
+        RunNewSearch([&](TFormNewSearch& dialog) {
+            QWidget* focused = dialog.focusWidget();
+            QVERIFY(focused != nullptr);
+            QCOMPARE(focused->objectName(), QStringLiteral("btnAdd"));
+            QTest::keyClick(focused, key);
+            menuOpened = menu->isVisible();
+            menu->hide();
+            PressEnterOutsideTheButtons(dialog);
+        });
+        QVERIFY(menuOpened);
+    }
+    QTRY_VERIFY(!m_fixture->Form().Running());
 }
 
 QTEST_MAIN(TestFormNewSearch)

@@ -1,0 +1,99 @@
+#include "ui/DialogSupport.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTranslator>
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+void HideCompletionLists(QFileDialog* dialog) {
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>()) {
+        if (QAbstractItemView* list = completer->popup(); list != nullptr && list->isVisible()) {
+            list->hide();
+        }
+    }
+}
+
+}  // namespace
+
+int RunFileDialog(QFileDialog& dialog) {
+    const int result = dialog.exec();
+    HideCompletionLists(&dialog);
+    // The completer may still answer the typed text once the dialog has gone: look again when the
+    // events of the closing have been handled.
+    QTimer::singleShot(0, &dialog, [guard = QPointer<QFileDialog>(&dialog)] {
+        if (guard) {
+            HideCompletionLists(guard);
+        }
+    });
+    return result;
+}
+
+void FitTextOnScreen(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.parentWidget() != nullptr ? box.parentWidget()->screen() : box.screen();
+    if (label == nullptr || grid == nullptr || screen == nullptr) {
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    const QFontMetrics metrics(label->font());
+    const QString text = box.text();
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    // Half the screen for the text leaves room for the frame, the margins and the buttons.
+    const int room = available.height() / 2;
+    if (lines * metrics.lineSpacing() <= room) {
+        return;
+    }
+    auto* area = new QPlainTextEdit(&box);
+    area->setObjectName(QStringLiteral("edBoxText"));
+    area->setReadOnly(true);
+    area->setLineWrapMode(QPlainTextEdit::NoWrap);
+    area->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    area->setPlainText(text);
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    // The box keeps to the width Qt gives a message box; longer lines scroll sideways.
+    const int width = std::clamp(widest + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth() + 8,
+                                 300, std::min(460, available.width() / 2));
+    area->setMinimumSize(width, room);
+    grid->replaceWidget(label, area);
+    label->hide();
+}
+
+void InstallQtTranslations(const QString& localeName) {
+    static QPointer<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    const QLocale locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator);
+        installed = translator;
+    } else {
+        delete translator;
+    }
+}
+
+}  // namespace velmora
