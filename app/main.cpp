@@ -1,7 +1,7 @@
 // The window program: loads Qt's own translations, creates the main window (which takes the
-// application title and creates the New Search dialog after its own start-up) and runs the event loop. The paths on the
-// command line (what a file manager's "Open with" passes) are queued after start-up as if they had been dropped on the
-// window.
+// application title and creates the New Search dialog after its own start-up) and runs the event
+// loop. The paths on the command line (what a file manager's "Open with" passes) are queued after
+// start-up as if they had been dropped on the window.
 #include <sys/socket.h>
 #include <unistd.h>
 
