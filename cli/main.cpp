@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,16 +28,37 @@ using namespace velmora::cli;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// A control byte of a file name would be obeyed by a terminal (clear the screen, set its title),
+// so messages to one show those bytes escaped; a message that goes to a file keeps every byte.
+void AppendForTerminal(std::string& out, char byte) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '\n' || byte == '\t' || (code >= 0x20 && code != 0x7f)) {
+        out += byte;
+    } else if (byte == '\033') {
+        out += "\\e";
+    } else {
+        static constexpr char kHexDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHexDigits[code >> 4];
+        out += kHexDigits[code & 0xf];
+    }
+}
+
 // Messages on standard error end in a plain LF, as a terminal expects; the error summary's own
 // CR LF line ends are meant for a message box.
 void WriteMessage(std::string_view text) {
+    static const bool toTerminal = isatty(STDERR_FILENO) == 1;
     std::string line;
     line.reserve(text.size() + 1);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             continue;
         }
-        line += text[i];
+        if (toTerminal) {
+            AppendForTerminal(line, text[i]);
+        } else {
+            line += text[i];
+        }
     }
     if (line.empty() || line.back() != '\n') {
         line += '\n';
@@ -43,7 +66,52 @@ void WriteMessage(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// The new output file of the run, which an interrupted run removes: the output file keeps its
+// former content, and no half-written file is left beside it.
+volatile std::sig_atomic_t g_haveTemporary = 0;
+std::string g_temporaryPath;
+
+extern "C" void RemoveTemporaryAndStop(int signalNumber) {
+    if (g_haveTemporary != 0) {
+        unlink(g_temporaryPath.c_str());
+    }
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void RemoveOnInterrupt(const std::string& temporaryPath) {
+    if (temporaryPath.empty()) {
+        return;
+    }
+    g_temporaryPath = temporaryPath;
+    g_haveTemporary = 1;
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signalNumber, RemoveTemporaryAndStop);
+    }
+}
+
 int Run(const CommandLine& line) {
+    // The output is created before anything is read, so that a run of hours is not thrown away
+    // at its end for a missing folder or a read-only one. The progress line shares a terminal
+    // with a report written there, and is taken away before each block of it.
+    std::optional<ProgressLine> progress;
+    std::function<void()> beforeReport;
+    if (isatty(STDOUT_FILENO) == 1) {
+        beforeReport = [&progress] {
+            if (progress) {
+                progress->Clear();
+            }
+        };
+    }
+    std::optional<ReportWriter> writer;
+    try {
+        writer.emplace(line.format, line.outputFile, beforeReport);
+    } catch (const AppError& error) {
+        WriteMessage(error.what());
+        return kExitUsage;
+    }
+    RemoveOnInterrupt(writer->TemporaryPath());
+
     if (line.languageFile) {
         ApplyLanguage(*line.languageFile, nullptr);
     }
@@ -51,32 +119,42 @@ int Run(const CommandLine& line) {
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);
 
     // Every row of a search carries the search's one pattern, so only the paths are kept; each row
-    // is made when its file is searched.
+    // is made when its file is searched. When an error line cannot be worded, the files found
+    // before are still searched and reported, as the window keeps their rows, and the reason
+    // follows the report.
     std::vector<std::string> paths;
-    const std::string errorSummary = ExpandEntries(
-        line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
-    bool failed = !errorSummary.empty();
-    if (failed) {
+    std::string errorSummary;
+    std::string expansionFailure;
+    try {
+        errorSummary = ExpandEntries(
+            line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
+    } catch (const AppError& error) {
+        expansionFailure = error.what();
+    }
+    bool failed = !errorSummary.empty() || !expansionFailure.empty();
+    if (!errorSummary.empty()) {
         WriteMessage(errorSummary);
     }
 
-    ReportWriter writer(line.format, line.outputFile);
-    ProgressLine progress(paths);
+    progress.emplace(paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     SearchInOrder(
         paths, pattern, jobs,
         [&](size_t index, const ResultRow& row, const std::string& failure) {
             if (!failure.empty()) {
                 failed = true;
-                progress.Clear();
+                progress->Clear();
                 WriteMessage(failure);
             }
-            writer.AddRow(row);
-            progress.RowFinished(index);
+            writer->AddRow(row);
+            progress->RowFinished(index);
         },
-        [&progress] { progress.Tick(); });
-    progress.Clear();
-    writer.Finish();
+        [&progress] { progress->Tick(); });
+    progress->Clear();
+    writer->Finish();
+    if (!expansionFailure.empty()) {
+        WriteMessage(expansionFailure);
+    }
     return failed ? kExitFailed : 0;
 }
 
