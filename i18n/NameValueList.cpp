@@ -23,75 +23,153 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Splits a line at its first "=". False for a line without one, which has no name and never matches.
+bool SplitName(std::string_view line, std::string_view& name, std::string_view& value) {
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return false;
+    }
+    name = line.substr(0, equals);
+    value = line.substr(equals + 1);
+    return true;
+}
+
 }  // namespace
 
 NameValueList NameValueList::FromBytes(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
     NameValueList list;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            list.m_lines.emplace_back(bytes.substr(start));
-            break;
-        }
-        list.m_lines.emplace_back(bytes.substr(start, end - start));
-        start = end + 1;
-        if (bytes[end] == '\r' && start < bytes.size() && bytes[start] == '\n') {
-            ++start;
-        }
-    }
+    list.m_bytes = bytes.substr(0, bytes.find('\0'));
     return list;
 }
 
 NameValueList NameValueList::LoadFromFile(const std::string& path) {
-    return FromBytes(ReadFileText(path));
+    NameValueList list;
+    list.m_bytes = ReadFileText(path);
+    const size_t zero = list.m_bytes.find('\0');
+    if (zero != std::string::npos) {
+        list.m_bytes.resize(zero);
+    }
+    return list;
 }
 
-long NameValueList::FindLine(std::string_view name) const {
-    for (size_t i = 0; i < m_lines.size(); ++i) {
-        const std::string_view line = m_lines[i];
-        const size_t equals = line.find('=');
-        if (equals != std::string_view::npos && SameNameIgnoringCase(line.substr(0, equals), name)) {
-            return static_cast<long>(i);
+NameValueList::LineSpan NameValueList::LineAt(size_t begin) const {
+    const char* const bytes = m_bytes.data();
+    const size_t size = m_bytes.size();
+    size_t end = begin;
+    while (end < size && bytes[end] != '\r' && bytes[end] != '\n') {
+        ++end;
+    }
+    size_t next = end;
+    if (next < size) {
+        ++next;
+        if (bytes[end] == '\r' && next < size && bytes[next] == '\n') {
+            ++next;
         }
     }
-    return -1;
+    return {begin, end, next};
+}
+
+template <class Visit>
+void NameValueList::ForEachLine(Visit visit) const {
+    for (size_t begin = 0; begin < m_bytes.size();) {
+        const LineSpan line = LineAt(begin);
+        if (!visit(line)) {
+            return;
+        }
+        begin = line.next;
+    }
+}
+
+NameValueList::LineSpan NameValueList::FindLine(std::string_view name) const {
+    LineSpan found{std::string::npos, 0, 0};
+    const std::string_view bytes = m_bytes;
+    ForEachLine([&](const LineSpan& line) {
+        std::string_view lineName;
+        std::string_view value;
+        if (SplitName(bytes.substr(line.begin, line.end - line.begin), lineName, value) &&
+            SameNameIgnoringCase(lineName, name)) {
+            found = line;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 std::string NameValueList::Value(std::string_view name) const {
-    const long index = FindLine(name);
-    if (index < 0) {
+    const LineSpan line = FindLine(name);
+    if (line.begin == std::string::npos) {
         return {};
     }
-    const std::string& line = m_lines[static_cast<size_t>(index)];
-    return line.substr(line.find('=') + 1);
+    std::string_view lineName;
+    std::string_view value;
+    SplitName(std::string_view(m_bytes).substr(line.begin, line.end - line.begin), lineName, value);
+    return std::string(value);
+}
+
+std::vector<std::string> NameValueList::Values(const std::vector<std::string_view>& names) const {
+    std::vector<std::string> values(names.size());
+    std::vector<bool> found(names.size(), false);
+    size_t missing = names.size();
+    const std::string_view bytes = m_bytes;
+    ForEachLine([&](const LineSpan& line) {
+        std::string_view lineName;
+        std::string_view value;
+        if (!SplitName(bytes.substr(line.begin, line.end - line.begin), lineName, value)) {
+            return true;
+        }
+        for (size_t index = 0; index < names.size(); ++index) {
+            if (!found[index] && SameNameIgnoringCase(lineName, names[index])) {
+                values[index] = value;
+                found[index] = true;
+                --missing;
+            }
+        }
+        return missing > 0;
+    });
+    return values;
 }
 
 void NameValueList::SetValue(std::string_view name, std::string_view value) {
-    const long index = FindLine(name);
+    const LineSpan line = FindLine(name);
     if (value.empty()) {
-        if (index >= 0) {
-            m_lines.erase(m_lines.begin() + index);
+        if (line.begin != std::string::npos) {
+            m_bytes.erase(line.begin, line.next - line.begin);
         }
         return;
     }
-    std::string line;
-    line.reserve(name.size() + 1 + value.size());
-    line.append(name).append("=").append(value);
-    if (index >= 0) {
-        m_lines[static_cast<size_t>(index)] = std::move(line);
-    } else {
-        m_lines.push_back(std::move(line));
+    std::string text;
+    text.reserve(name.size() + 1 + value.size() + 2);
+    text.append(name).append("=").append(value);
+    if (line.begin != std::string::npos) {
+        m_bytes.replace(line.begin, line.end - line.begin, text);
+        return;
     }
+    // A last line without a line end gets one, so that the new line starts a line of its own.
+    if (!m_bytes.empty() && m_bytes.back() != '\r' && m_bytes.back() != '\n') {
+        m_bytes += "\r\n";
+    }
+    m_bytes += text;
+    m_bytes += "\r\n";
 }
 
 std::string NameValueList::ToBytes() const {
     std::string bytes;
-    for (const std::string& line : m_lines) {
-        bytes.append(line).append("\r\n");
-    }
+    bytes.reserve(m_bytes.size() + m_bytes.size() / 8 + 2);
+    ForEachLine([&](const LineSpan& line) {
+        bytes.append(m_bytes, line.begin, line.end - line.begin).append("\r\n");
+        return true;
+    });
     return bytes;
+}
+
+std::vector<std::string> NameValueList::Lines() const {
+    std::vector<std::string> lines;
+    ForEachLine([&](const LineSpan& line) {
+        lines.emplace_back(m_bytes, line.begin, line.end - line.begin);
+        return true;
+    });
+    return lines;
 }
 
 }  // namespace velmora
