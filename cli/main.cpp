@@ -1,10 +1,12 @@
 // velmora-extract: the search of the window program without a window, for scripts, servers and
 // very large jobs. Rows, their order and their report are those the window would show after a pass.
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,26 +70,43 @@ void WriteMessage(std::string_view text) {
 
 // The new output file of the run, which an interrupted run removes: the output file keeps its
 // former content, and no half-written file is left beside it.
-volatile std::sig_atomic_t g_haveTemporary = 0;
+volatile sig_atomic_t g_haveTemporary = 0;
 std::string g_temporaryPath;
 
 extern "C" void RemoveTemporaryAndStop(int signalNumber) {
     if (g_haveTemporary != 0) {
         unlink(g_temporaryPath.c_str());
     }
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
 }
 
-void RemoveOnInterrupt(const std::string& temporaryPath) {
-    if (temporaryPath.empty()) {
-        return;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Creates the report writer with the stop signals held back, so that no signal can come between the
+// creation of the new file and the handler that knows its name. Throws AppError as ReportWriter does.
+void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, std::function<void()> beforeReport) {
+    sigset_t stopSignals;
+    sigset_t previous;
+    sigemptyset(&stopSignals);
+    for (const int signalNumber : kStopSignals) {
+        sigaddset(&stopSignals, signalNumber);
     }
-    g_temporaryPath = temporaryPath;
-    g_haveTemporary = 1;
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        std::signal(signalNumber, RemoveTemporaryAndStop);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    try {
+        writer.emplace(line.format, line.outputFile, std::move(beforeReport));
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        throw;
     }
+    if (const std::string temporary = writer->TemporaryPath(); !temporary.empty()) {
+        g_temporaryPath = temporary;
+        g_haveTemporary = 1;
+        for (const int signalNumber : kStopSignals) {
+            signal(signalNumber, RemoveTemporaryAndStop);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 int Run(const CommandLine& line) {
@@ -105,12 +124,11 @@ int Run(const CommandLine& line) {
     }
     std::optional<ReportWriter> writer;
     try {
-        writer.emplace(line.format, line.outputFile, beforeReport);
+        CreateWriter(writer, line, beforeReport);
     } catch (const AppError& error) {
         WriteMessage(error.what());
         return kExitUsage;
     }
-    RemoveOnInterrupt(writer->TemporaryPath());
 
     if (line.languageFile) {
         ApplyLanguage(*line.languageFile, nullptr);
