@@ -144,8 +144,8 @@ int Run(const CommandLine& line) {
     std::string errorSummary;
     std::string expansionFailure;
     try {
-        errorSummary = ExpandEntries(
-            line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
+        errorSummary = ExpandEntries(line.paths, pattern,
+                                     [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     } catch (const AppError& error) {
         expansionFailure = error.what();
     }

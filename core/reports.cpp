@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <cinttypes>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "core/AppError.h"

@@ -81,7 +81,6 @@ private:
 
 // Writes the bytes to fileName through a ReplacingFile. Throws AppError "Cannot create file
 // "<full path>". <reason>" (also for a target that is no regular file under Refuse) or "Stream write error".
-void WriteFileText(std::string_view bytes, const std::string& fileName,
-                   SpecialTarget special = SpecialTarget::Refuse);
+void WriteFileText(std::string_view bytes, const std::string& fileName, SpecialTarget special = SpecialTarget::Refuse);
 
 }  // namespace velmora

@@ -23,17 +23,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Splits a line at its first "=". False for a line without one, which has no name and never matches.
-bool SplitName(std::string_view line, std::string_view& name, std::string_view& value) {
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-        return false;
-    }
-    name = line.substr(0, equals);
-    value = line.substr(equals + 1);
-    return true;
-}
-
 }  // namespace
 
 NameValueList NameValueList::FromBytes(std::string_view bytes) {
@@ -80,14 +69,31 @@ void NameValueList::ForEachLine(Visit visit) const {
     }
 }
 
+// Only lines holding "=" have a name, so the walk jumps from one "=" to the next: the lines between
+// cost no more than the search for a byte.
+template <class Visit>
+void NameValueList::ForEachNamedLine(Visit visit) const {
+    const std::string_view bytes = m_bytes;
+    size_t begin = 0;  // always the start of a line
+    while (begin < bytes.size()) {
+        const size_t equals = bytes.find('=', begin);
+        if (equals == std::string_view::npos) {
+            return;
+        }
+        const size_t lineEnd = bytes.substr(begin, equals - begin).find_last_of("\r\n");
+        const LineSpan line = LineAt(lineEnd == std::string_view::npos ? begin : begin + lineEnd + 1);
+        if (!visit(line, bytes.substr(line.begin, equals - line.begin),
+                   bytes.substr(equals + 1, line.end - equals - 1))) {
+            return;
+        }
+        begin = line.next;
+    }
+}
+
 NameValueList::LineSpan NameValueList::FindLine(std::string_view name) const {
     LineSpan found{std::string::npos, 0, 0};
-    const std::string_view bytes = m_bytes;
-    ForEachLine([&](const LineSpan& line) {
-        std::string_view lineName;
-        std::string_view value;
-        if (SplitName(bytes.substr(line.begin, line.end - line.begin), lineName, value) &&
-            SameNameIgnoringCase(lineName, name)) {
+    ForEachNamedLine([&](const LineSpan& line, std::string_view lineName, std::string_view) {
+        if (SameNameIgnoringCase(lineName, name)) {
             found = line;
             return false;
         }
@@ -101,23 +107,15 @@ std::string NameValueList::Value(std::string_view name) const {
     if (line.begin == std::string::npos) {
         return {};
     }
-    std::string_view lineName;
-    std::string_view value;
-    SplitName(std::string_view(m_bytes).substr(line.begin, line.end - line.begin), lineName, value);
-    return std::string(value);
+    const std::string_view text = std::string_view(m_bytes).substr(line.begin, line.end - line.begin);
+    return std::string(text.substr(text.find('=') + 1));
 }
 
 std::vector<std::string> NameValueList::Values(const std::vector<std::string_view>& names) const {
     std::vector<std::string> values(names.size());
     std::vector<bool> found(names.size(), false);
     size_t missing = names.size();
-    const std::string_view bytes = m_bytes;
-    ForEachLine([&](const LineSpan& line) {
-        std::string_view lineName;
-        std::string_view value;
-        if (!SplitName(bytes.substr(line.begin, line.end - line.begin), lineName, value)) {
-            return true;
-        }
+    ForEachNamedLine([&](const LineSpan&, std::string_view lineName, std::string_view value) {
         for (size_t index = 0; index < names.size(); ++index) {
             if (!found[index] && SameNameIgnoringCase(lineName, names[index])) {
                 values[index] = value;

@@ -48,6 +48,10 @@ private:
     template <class Visit>
     void ForEachLine(Visit visit) const;
 
+    // Calls visit(line, name, value) for each line that holds "=", in order, until it returns false.
+    template <class Visit>
+    void ForEachNamedLine(Visit visit) const;
+
     // The first line named name, or a span with begin == npos.
     LineSpan FindLine(std::string_view name) const;
 

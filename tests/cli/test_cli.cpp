@@ -228,8 +228,8 @@ TEST(Cli, OutputFileHoldsOneWholeReport) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-o", report.c_str(), many.c_str(), many.c_str(), many.c_str(),
-              nullptr);
+        execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-o", report.c_str(), many.c_str(), many.c_str(),
+              many.c_str(), nullptr);
         _exit(127);
     }
     usleep(20000);
