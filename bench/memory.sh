@@ -5,14 +5,14 @@
 #
 # Usage: bench/memory.sh [WORK_DIR]
 #   WORK_DIR (default: a temporary folder, removed at the end) receives the input: slow.txt, SLOW_MB
-#   (default 300) megabytes of near-misses that take long to search and match nothing, then rows/,
-#   FILES (default 3000) hard links to one file of MATCHES (default 100000) links.
+#   (default 60) megabytes of near-misses that take long to search and match nothing, then rows/,
+#   FILES (default 600) hard links to one file of MATCHES (default 100000) links.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
-slow_mb=${SLOW_MB:-300}
-files=${FILES:-3000}
+slow_mb=${SLOW_MB:-60}
+files=${FILES:-600}
 matches=${MATCHES:-100000}
 build=$root/build-release
 
@@ -32,11 +32,12 @@ velmora=$build/bin/velmora-extract
 
 echo "== Input in $work"
 if [[ ! -f "$work/slow.txt" ]]; then
-  yes 'http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/' | head -c "${slow_mb}M" >"$work/slow.txt"
+  # yes ends by SIGPIPE, which a pipeline under pipefail would count as a failure.
+  head -c "${slow_mb}M" < <(yes 'http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/ http:/') >"$work/slow.txt"
 fi
 if [[ ! -d "$work/rows" ]]; then
   mkdir "$work/rows"
-  yes 'http://a.example/page' | head -n "$matches" >"$work/rows.txt"
+  head -n "$matches" < <(yes 'http://a.example/page') >"$work/rows.txt"
   for ((i = 0; i < files; i++)); do ln "$work/rows.txt" "$work/rows/$i.txt"; done
 fi
 

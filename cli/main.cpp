@@ -2,6 +2,7 @@
 // very large jobs. Rows, their order and their report are those the window would show after a pass.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -84,13 +85,19 @@ extern "C" void RemoveTemporaryAndStop(int signalNumber) {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Creates the report writer with the stop signals held back, so that no signal can come between the
-// creation of the new file and the handler that knows its name. Throws AppError as ReportWriter does.
+// creation of the new file and the handler that knows its name. Opening a FIFO waits for its reader,
+// which Ctrl+C must still end: a target that is no regular file gets no new file and no holding back.
+// Throws AppError as ReportWriter does.
 void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, std::function<void()> beforeReport) {
+    struct stat info {};
+    const bool special = line.outputFile && stat(line.outputFile->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
     sigset_t stopSignals;
     sigset_t previous;
     sigemptyset(&stopSignals);
-    for (const int signalNumber : kStopSignals) {
-        sigaddset(&stopSignals, signalNumber);
+    if (!special) {
+        for (const int signalNumber : kStopSignals) {
+            sigaddset(&stopSignals, signalNumber);
+        }
     }
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
     try {
