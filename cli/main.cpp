@@ -110,7 +110,11 @@ void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, 
         g_temporaryPath = temporary;
         g_haveTemporary = 1;
         for (const int signalNumber : kStopSignals) {
-            signal(signalNumber, RemoveTemporaryAndStop);
+            // A signal the run was started to ignore (nohup, a background job of a script) stays ignored.
+            struct sigaction current {};
+            if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                signal(signalNumber, RemoveTemporaryAndStop);
+            }
         }
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -228,6 +228,7 @@ TEST(Cli, OutputFileHoldsOneWholeReport) {
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
+        signal(SIGINT, SIG_DFL);  // as from a terminal, whatever the test runner left
         execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-o", report.c_str(), many.c_str(), many.c_str(),
               many.c_str(), nullptr);
         _exit(127);
