@@ -1,6 +1,7 @@
 #include "i18n/NameValueList.h"
 
 #include <cctype>
+#include <cstddef>
 #include <utility>
 
 #include "core/extraction.h"
@@ -58,8 +59,23 @@ NameValueList::LineSpan NameValueList::LineAt(size_t begin) const {
     return {begin, end, next};
 }
 
+std::string_view NameValueList::Text(const LineSpan& line) const {
+    if (m_lines) {
+        return (*m_lines)[line.begin];
+    }
+    return std::string_view(m_bytes).substr(line.begin, line.end - line.begin);
+}
+
 template <class Visit>
 void NameValueList::ForEachLine(Visit visit) const {
+    if (m_lines) {
+        for (size_t index = 0; index < m_lines->size(); ++index) {
+            if (!visit(LineSpan{index, index, index + 1})) {
+                return;
+            }
+        }
+        return;
+    }
     for (size_t begin = 0; begin < m_bytes.size();) {
         const LineSpan line = LineAt(begin);
         if (!visit(line)) {
@@ -73,6 +89,14 @@ void NameValueList::ForEachLine(Visit visit) const {
 // cost no more than the search for a byte.
 template <class Visit>
 void NameValueList::ForEachNamedLine(Visit visit) const {
+    if (m_lines) {
+        ForEachLine([&](const LineSpan& line) {
+            const std::string_view text = Text(line);
+            const size_t equals = text.find('=');
+            return equals == std::string_view::npos || visit(line, text.substr(0, equals), text.substr(equals + 1));
+        });
+        return;
+    }
     const std::string_view bytes = m_bytes;
     size_t begin = 0;  // always the start of a line
     while (begin < bytes.size()) {
@@ -107,7 +131,7 @@ std::string NameValueList::Value(std::string_view name) const {
     if (line.begin == std::string::npos) {
         return {};
     }
-    const std::string_view text = std::string_view(m_bytes).substr(line.begin, line.end - line.begin);
+    const std::string_view text = Text(line);
     return std::string(text.substr(text.find('=') + 1));
 }
 
@@ -129,17 +153,36 @@ std::vector<std::string> NameValueList::Values(const std::vector<std::string_vie
 }
 
 void NameValueList::SetValue(std::string_view name, std::string_view value) {
-    const LineSpan line = FindLine(name);
-    if (value.empty()) {
-        if (line.begin != std::string::npos) {
-            m_bytes.erase(line.begin, line.next - line.begin);
-        }
-        return;
-    }
     std::string text;
     text.reserve(name.size() + 1 + value.size() + 2);
     text.append(name).append("=").append(value);
-    if (line.begin != std::string::npos) {
+    if (!value.empty() && !m_lines && text.find_first_of("\r\n") != std::string::npos) {
+        m_lines = Lines();
+        m_bytes.clear();
+    }
+    const LineSpan line = FindLine(name);
+    const bool found = line.begin != std::string::npos;
+    if (m_lines) {
+        if (value.empty() && found) {
+            m_lines->erase(m_lines->begin() + static_cast<std::ptrdiff_t>(line.begin));
+        } else if (!value.empty() && found) {
+            (*m_lines)[line.begin] = std::move(text);
+        } else if (!value.empty()) {
+            m_lines->push_back(std::move(text));
+        }
+        return;
+    }
+    if (value.empty()) {
+        if (found) {
+            // A lone CR before the line and an LF after it would join into one line end: the LF's
+            // empty line would vanish. Keeping an LF of the removed line's own keeps them apart.
+            const bool wouldJoin = line.begin > 0 && m_bytes[line.begin - 1] == '\r' && line.next < m_bytes.size() &&
+                                   m_bytes[line.next] == '\n';
+            m_bytes.replace(line.begin, line.next - line.begin, wouldJoin ? "\n" : "");
+        }
+        return;
+    }
+    if (found) {
         m_bytes.replace(line.begin, line.end - line.begin, text);
         return;
     }
@@ -155,7 +198,7 @@ std::string NameValueList::ToBytes() const {
     std::string bytes;
     bytes.reserve(m_bytes.size() + m_bytes.size() / 8 + 2);
     ForEachLine([&](const LineSpan& line) {
-        bytes.append(m_bytes, line.begin, line.end - line.begin).append("\r\n");
+        bytes.append(Text(line)).append("\r\n");
         return true;
     });
     return bytes;
@@ -164,7 +207,7 @@ std::string NameValueList::ToBytes() const {
 std::vector<std::string> NameValueList::Lines() const {
     std::vector<std::string> lines;
     ForEachLine([&](const LineSpan& line) {
-        lines.emplace_back(m_bytes, line.begin, line.end - line.begin);
+        lines.emplace_back(Text(line));
         return true;
     });
     return lines;

@@ -2,6 +2,7 @@
 // settings file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,14 @@ private:
     // The first line named name, or a span with begin == npos.
     LineSpan FindLine(std::string_view name) const;
 
+    // The text of a line found by the walks.
+    std::string_view Text(const LineSpan& line) const;
+
     std::string m_bytes;  // the text up to its first zero byte, line ends as read
+    // A line that SetValue writes holding a line break (a chosen path may hold one) cannot be a slice
+    // of one text: from then on the list keeps each line as a string of its own, and a LineSpan's
+    // begin is the line's index.
+    std::optional<std::vector<std::string>> m_lines;
 };
 
 }  // namespace velmora
