@@ -67,12 +67,19 @@ ReportFormat ParseFormat(std::string_view text) {
     throw UsageError{"unknown format '" + std::string(text) + "' (text, csv or matches)"};
 }
 
-// getopt names an unknown short option by its letter only; a long one by its whole word.
-std::string UnknownOptionName(std::string_view word) {
-    if (optopt == 0 && word.starts_with("--")) {
-        return std::string(word.substr(0, word.find('=')));
+// The reason for an option that getopt refused, naming it as typed: an unknown short option by its
+// letter, a long one by its word. A known long option given a value it does not take ("--help=1")
+// comes back with its own code in optopt, which is no letter to show.
+std::string RefusedOptionReason(std::string_view word) {
+    if (word.starts_with("--")) {
+        const size_t equals = word.find('=');
+        const std::string name(word.substr(0, equals));
+        if (optopt != 0 && equals != std::string_view::npos) {
+            return "option '" + name + "' takes no value";
+        }
+        return "unknown option '" + name + "'";
     }
-    return std::string{'-', static_cast<char>(optopt)};
+    return "unknown option '" + std::string{'-', static_cast<char>(optopt)} + "'";
 }
 
 }  // namespace
@@ -144,7 +151,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case ':':
                 throw UsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
             default:
-                throw UsageError{"unknown option '" + UnknownOptionName(argv[optind - 1]) + "'"};
+                throw UsageError{RefusedOptionReason(argv[optind - 1])};
         }
     }
     if (line.showHelp || line.showVersion) {

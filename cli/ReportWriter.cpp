@@ -8,8 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "core/reports.h"
-
 namespace velmora::cli {
 
 namespace {
@@ -19,33 +17,39 @@ constexpr size_t kFlushSize = 1 << 20;
 
 }  // namespace
 
-ReportWriter::ReportWriter(ReportFormat format, std::optional<std::string> outputFile)
-    : m_format(format), m_outputFile(std::move(outputFile)) {
-    if (!m_outputFile) {
-        m_buffer.reserve(kFlushSize + kFlushSize / 4);
+ReportWriter::ReportWriter(ReportFormat format, const std::optional<std::string>& outputFile,
+                           std::function<void()> beforeWrite)
+    : m_format(format), m_beforeWrite(std::move(beforeWrite)) {
+    if (outputFile) {
+        m_file.emplace(*outputFile, SpecialTarget::WriteInto);
     }
+    m_buffer.reserve(kFlushSize + kFlushSize / 4);
     if (m_format == ReportFormat::Csv) {
         m_buffer += CsvReportHeader;
     }
 }
 
 void ReportWriter::AddRow(const ResultRow& row) {
+    // One file can hold millions of matches: the row goes out in blocks, never held whole.
+    const SpillFn spill = [this](std::string&) { FlushWhenFull(); };
     const size_t rowStart = m_buffer.size();
+    const size_t flushesBefore = m_flushes;
     try {
         switch (m_format) {
             case ReportFormat::Text:
-                AppendTextReportBlock(m_buffer, row);
+                AppendTextReportBlock(m_buffer, row, spill);
                 break;
             case ReportFormat::Csv:
-                AppendCsvRecord(m_buffer, row);
+                AppendCsvRecord(m_buffer, row, spill);
                 break;
             case ReportFormat::Matches:
                 AddMatches(row);
                 break;
         }
     } catch (const std::bad_alloc&) {
-        // Only whole rows stay, so that what KeepFinishedRows writes ends where a row ends.
-        m_buffer.resize(std::min(rowStart, m_buffer.size()));
+        // Only whole rows stay, so that what KeepFinishedRows writes ends where a row ends; of a row
+        // whose head already went out, nothing more is written.
+        m_buffer.resize(m_flushes == flushesBefore ? std::min(rowStart, m_buffer.size()) : 0);
         throw;
     }
     FlushWhenFull();
@@ -55,13 +59,11 @@ void ReportWriter::AddMatches(const ResultRow& row) {
     if (!row.matches) {
         return;
     }
-    // One file can hold millions of matches: flush inside the row, so that its copy never grows
-    // beyond one block when writing to standard output.
     for (const std::string_view match : *row.matches) {
-        if (!m_outputFile && match.size() >= kFlushSize) {
+        if (match.size() >= kFlushSize) {
             // A match of megabytes (one very long link) goes out as it is rather than through a copy.
             Flush();
-            WriteAllBytes(STDOUT_FILENO, match);
+            Write(match);
             m_buffer += '\n';
             continue;
         }
@@ -72,18 +74,19 @@ void ReportWriter::AddMatches(const ResultRow& row) {
 }
 
 void ReportWriter::FlushWhenFull() {
-    if (!m_outputFile && m_buffer.size() >= kFlushSize) {
+    if (m_buffer.size() >= kFlushSize) {
         Flush();
     }
 }
 
 void ReportWriter::Flush() {
-    WriteAllBytes(STDOUT_FILENO, m_buffer);
+    Write(m_buffer);
     m_buffer.clear();
+    ++m_flushes;
 }
 
 void ReportWriter::KeepFinishedRows() noexcept {
-    if (m_outputFile) {
+    if (!TemporaryPath().empty()) {
         return;
     }
     try {
@@ -93,11 +96,24 @@ void ReportWriter::KeepFinishedRows() noexcept {
     }
 }
 
+void ReportWriter::Write(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    if (m_file) {
+        m_file->Write(bytes);
+        return;
+    }
+    if (m_beforeWrite) {
+        m_beforeWrite();
+    }
+    WriteAllBytes(STDOUT_FILENO, bytes);
+}
+
 void ReportWriter::Finish() {
-    if (m_outputFile) {
-        WriteFileText(m_buffer, *m_outputFile);
-    } else {
-        Flush();
+    Flush();
+    if (m_file) {
+        m_file->Commit();
     }
 }
 

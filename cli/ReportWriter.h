@@ -1,38 +1,50 @@
-// Writes the rows of one run in one of the three output formats, row by row as they are finished:
-// to standard output in large blocks, or composed whole and written to a file in one write.
+// Writes the rows of one run in one of the three output formats, row by row as they are finished,
+// in large blocks: to standard output, or to a new file that replaces the output file at the end.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "cli/CommandLine.h"
 #include "core/extraction.h"
+#include "core/reports.h"
 
 namespace velmora::cli {
 
 class ReportWriter {
 public:
-    ReportWriter(ReportFormat format, std::optional<std::string> outputFile);
+    // Creates the new output file at once, so that an output that cannot be written is found before
+    // the search. beforeWrite runs before each write to standard output. Throws AppError as
+    // ReplacingFile does.
+    ReportWriter(ReportFormat format, const std::optional<std::string>& outputFile, std::function<void()> beforeWrite);
 
-    // Throws AppError "Stream write error" when standard output refuses bytes.
+    // Throws AppError "Stream write error" when the output refuses bytes.
     void AddRow(const ResultRow& row);
 
-    // Writes what is left. Throws AppError as WriteFileText does, or as AddRow does.
+    // Writes what is left and puts the output file in place. Throws AppError as AddRow and
+    // ReplacingFile::Commit do; the output file then keeps its former content.
     void Finish();
 
-    // After memory ran out: writes the rows handed over whole to standard output, where the rows
-    // before them already stand. A report file is written whole or not at all, so it is left alone.
-    // Never throws.
+    // After memory ran out: writes the rows handed over whole to standard output or a special file,
+    // where the rows before them already stand. A report file is put in place whole or not at all, so
+    // it keeps its former content. Never throws.
     void KeepFinishedRows() noexcept;
+
+    // The new output file while it is written (empty for standard output or a special file).
+    std::string TemporaryPath() const { return m_file ? m_file->TemporaryPath() : std::string(); }
 
 private:
     void AddMatches(const ResultRow& row);
     void FlushWhenFull();
     void Flush();
+    void Write(std::string_view bytes);
 
     ReportFormat m_format;
-    std::optional<std::string> m_outputFile;
+    std::optional<ReplacingFile> m_file;
+    std::function<void()> m_beforeWrite;
     std::string m_buffer;
+    size_t m_flushes = 0;  // counts the blocks written, so that a row knows whether part of it went out
 };
 
 }  // namespace velmora::cli

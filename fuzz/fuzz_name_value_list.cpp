@@ -101,6 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(list.Value(upper) == ReferenceValue(lines, upper), "lookup differs from the reference");
     }
     Require(list.Value(name) == ReferenceValue(lines, name), "lookup of the given name differs");
+    // The one-pass look-up of several names gives what one look-up per name gives.
+    const std::vector<std::string> values = list.Values({name, value, name});
+    Require(values.size() == 3 && values[0] == ReferenceValue(lines, name) &&
+                values[1] == ReferenceValue(lines, value) && values[2] == values[0],
+            "one-pass lookup differs from the reference");
 
     // A name that a line can carry: no "=" and nothing that ends a line.
     if (name.find_first_of(std::string_view("=\r\n\0", 4)) != std::string_view::npos) {

@@ -1,6 +1,7 @@
 #include "i18n/Language.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/expansion.h"
 #include "i18n/NameValueList.h"
@@ -125,8 +126,15 @@ void ApplyLanguage(const std::string& path, LanguageTargets* controls) {
     }
     // Read whole before the first target is written, so a failing read leaves everything as it was.
     const NameValueList list = NameValueList::LoadFromFile(path);
+    std::vector<std::string_view> keys;
     for (const LanguageKeyRow& row : KeyTable) {
-        std::string value = list.Value(row.key);
+        keys.push_back(row.key);
+    }
+    // One pass over the file for all keys: a file of millions of lines is read once, not per key.
+    std::vector<std::string> values = list.Values(keys);
+    for (size_t index = 0; index < KeyTable.size(); ++index) {
+        const LanguageKeyRow& row = KeyTable[index];
+        std::string value = std::move(values[index]);
         if (row.isControl) {
             if (controls != nullptr) {
                 controls->SetControlText(row.control, value);

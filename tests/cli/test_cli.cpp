@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/TempDir.h"
@@ -128,6 +133,9 @@ TEST(Cli, UsageErrors) {
         {{"-j", "+2", file}, "--jobs needs a number from 1 to 1024, not '+2'"},
         {{"-q", file}, "unknown option '-q'"},
         {{"--quiet", file}, "unknown option '--quiet'"},
+        {{"--help=1"}, "option '--help' takes no value"},
+        {{"--version=x", file}, "option '--version' takes no value"},
+        {{"--vers=", file}, "option '--vers' takes no value"},
         {{file, "-t"}, "option '-t' needs a value"},
         {{file, "--output"}, "option '--output' needs a value"},
         {{"-o", "", file}, "the output file name is empty"},
@@ -165,12 +173,77 @@ TEST(Cli, OutputFile) {
     EXPECT_EQ(toFile.out, "");
     EXPECT_EQ(ReadAll(report), RunExtract({"-f", "csv", tree.dir / "D"}).out);
 
-    // A relative name in a missing folder: the message names the full path.
+    // A relative name in a missing folder: the message names the full path, and it comes before
+    // the search, which would have reported the missing entry X.
     const std::string real = std::filesystem::canonical(tree.dir.Path()).string();
-    const RunResult failed = RunExtract({"-o", "missing/r.txt", "D"}, tree.dir.Path());
-    EXPECT_EQ(failed.exitCode, 1);
+    const RunResult failed = RunExtract({"-o", "missing/r.txt", "D", "X"}, tree.dir.Path());
+    EXPECT_EQ(failed.exitCode, 2);
     EXPECT_EQ(failed.err, "Cannot create file \"" + real + "/missing/r.txt\". No such file or directory\n");
     EXPECT_EQ(failed.out, "");
+
+    // Special files are written into, as a shell's redirection would.
+    const RunResult toNull = RunExtract({"-o", "/dev/null", tree.dir / "D"});
+    EXPECT_EQ(toNull.exitCode, 0);
+    EXPECT_EQ(toNull.err, "");
+    const std::string fifo = tree.dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const RunResult toFifo = RunExtract({"-f", "matches", "-o", fifo, tree.dir / "D"});
+    char received[256] = {};
+    const ssize_t size = read(reader, received, sizeof received);
+    close(reader);
+    EXPECT_EQ(toFifo.exitCode, 0);
+    EXPECT_EQ(std::string(received, size > 0 ? static_cast<size_t>(size) : 0),
+              "http://a.org/x\nHTTP://B.org/y?q=1;p\nhttp://a.org/x\n");
+}
+
+// Two runs writing one output file at the same time, many times over: the file always holds one
+// run's report whole. An interrupted run leaves the former report and nothing beside it.
+TEST(Cli, OutputFileHoldsOneWholeReport) {
+    TempDir dir;
+    const std::string many = dir.Write("in/many.txt", [] {
+        std::string text;
+        for (int i = 0; i < 40000; ++i) {
+            text += "http://many.example/" + std::to_string(i) + "\n";
+        }
+        return text;
+    }());
+    const std::string few = dir.Write("in/few.txt", "http://few.example/\n");
+    const std::string report = dir.MakeDir("out") + "/r.txt";
+    const Args runs[2] = {{"-f", "matches", "-o", report, many}, {"-f", "matches", "-o", report, few}};
+    const std::string expected[2] = {RunExtract({"-f", "matches", many}).out, RunExtract({"-f", "matches", few}).out};
+    for (int round = 0; round < 25; ++round) {
+        std::thread other([&] { RunExtract(runs[1]); });
+        RunExtract(runs[0]);
+        other.join();
+        const std::string content = ReadAll(report);
+        ASSERT_TRUE(content == expected[0] || content == expected[1]) << "round " << round;
+    }
+
+    std::filesystem::remove(report);
+    dir.Write("out/r.txt", "former");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        signal(SIGINT, SIG_DFL);  // as from a terminal, whatever the test runner left
+        execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-o", report.c_str(), many.c_str(), many.c_str(),
+              many.c_str(), nullptr);
+        _exit(127);
+    }
+    usleep(20000);
+    kill(child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string content = ReadAll(report);
+    if (WIFSIGNALED(status)) {
+        EXPECT_EQ(content, "former");
+    } else {
+        EXPECT_EQ(content.size(), RunExtract({many, many, many}).out.size()) << "finished before the signal";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 1);
 }
 
 // A regular file that even root cannot open: the kernel's write-only tuning switches.
@@ -276,11 +349,12 @@ TEST(Cli, LanguageFileChangesTheStatusWords) {
     EXPECT_EQ(WithoutTimes(RunExtract({"--language", dir / "none.lng", file}).out),
               Block(file, "1", "T", "Done.", {"http://a"}));
 
-    // An error text that asks for more than the path stops the run before any search.
+    // An error text that asks for more than the path stops the listing there: the files found before
+    // are still searched and reported (with the empty status word the file gives), then the reason.
     const std::string unsafe = dir.Write("unsafe.lng", "msgIsNotFileFolder=%s%n\r\n");
     const RunResult stopped = RunExtract({"--language", unsafe, file, dir / "gone"});
     EXPECT_EQ(stopped.exitCode, 1);
-    EXPECT_EQ(stopped.out, "");
+    EXPECT_EQ(WithoutTimes(stopped.out), Block(file, "1", "T", "", {"http://a"}));
     EXPECT_NE(stopped.err.find("msgIsNotFileFolder"), std::string::npos) << stopped.err;
 }
 

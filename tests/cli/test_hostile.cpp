@@ -164,24 +164,27 @@ TEST(Hostile, ReportThatCannotBeWritten) {
         const char* name;
         Args options;
         std::string stdoutPath;
+        int exitCode;  // 2: found before the search
         std::string error;
     } cases[] = {
-        {"output file on a full device", {"-o", "/dev/full"}, "", "Stream write error\n"},
-        {"standard output on a full device", {}, "/dev/full", "Stream write error\n"},
+        {"output file on a full device", {"-o", "/dev/full"}, "", 1, "Stream write error\n"},
+        {"standard output on a full device", {}, "/dev/full", 1, "Stream write error\n"},
         {"output file in a missing folder",
          {"-o", dir / "missing/report.txt"},
          "",
+         2,
          "Cannot create file \"" + (dir / "missing/report.txt") + "\". No such file or directory\n"},
         {"output file that is a folder",
          {"-o", dir.Path()},
          "",
+         2,
          "Cannot create file \"" + dir.Path() + "\". Is a directory\n"},
     };
     for (const auto& c : cases) {
         Args args = c.options;
         args.push_back(file);
         const RunResult run = RunExtract(args, {}, c.stdoutPath);
-        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
         EXPECT_EQ(run.err, c.error) << c.name;
         EXPECT_EQ(run.out, "") << c.name;
     }
@@ -200,8 +203,10 @@ TEST(Hostile, BrokenLanguageFiles) {
         std::string out;
         std::string err;  // empty: the run stops with a short message naming the path and the entry
     } cases[] = {
-        {"conversions beyond the path", "msgIsNotFileFolder=%d %s %n\r\nmsgDone=Fertig.\r\n", "", ""},
-        {"a megabyte ending in a conversion", "msgIsNotFileFolder=" + megabyte + "%n\r\n", "", ""},
+        // The file named before the entry that cannot be reported is still searched and reported.
+        {"conversions beyond the path", "msgIsNotFileFolder=%d %s %n\r\nmsgDone=Fertig.\r\n", searched, ""},
+        {"a megabyte ending in a conversion", "msgIsNotFileFolder=" + megabyte + "%n\r\n",
+         Block(file, "1", "", {"http://a.example/"}), ""},
         {"a megabyte with the path", "msgIsNotFileFolder=" + megabyte + " %s\r\nmsgDone=Fertig.\r\n", searched,
          megabyte + " " + gone + "\n"},
         // A zero byte ends the file: msgDone behind it is read as missing, hence empty.

@@ -235,6 +235,20 @@ TEST_F(ApplyLanguageTest, LocaleLineGoesToTheWindowAfterTheTargets) {
     EXPECT_TRUE(m_controls.locales.empty());
 }
 
+// A file of a hundred million empty lines with the keys at its end: loading it takes one pass and
+// about its size in memory (a list of line objects, searched once per key, took minutes and
+// gigabytes). Lines before and between count as they would in a small file.
+TEST_F(ApplyLanguageTest, HugeFileLoadsInOnePass) {
+    std::string bytes(100'000'000, '\n');
+    bytes += "msgDone=found\r\nfile=&Datei\r\nmsgDone=second\r\nFind=Suchen";
+    ApplyLanguage(Write(bytes), &m_controls);
+    EXPECT_EQ(Messages().msgDone, "found");
+    EXPECT_EQ(Messages().msgWaiting, "");
+    EXPECT_EQ(*m_controls.Text(ControlTarget::File1), "&Datei");
+    EXPECT_EQ(*m_controls.Text(ControlTarget::btnFind), "Suchen");
+    EXPECT_EQ(m_controls.writes.size(), size_t{ControlTargetCount});
+}
+
 TEST_F(ApplyLanguageTest, WithoutAWindowOnlyTheTableIsWritten) {
     ApplyLanguage(Write("msgDone=Klaar.\r\nFile=Bestand\r\n"), nullptr);
     EXPECT_EQ(Messages().msgDone, "Klaar.");

@@ -97,6 +97,20 @@ TEST(NameValueList, SetValueReplacesAppendsOrDeletesTheFirstMatch) {
     }
 }
 
+// The lines are slices of the file's bytes; editing them must not change where other lines end.
+TEST(NameValueList, EditsKeepTheOtherLinesApart) {
+    // A line between a lone CR and an empty LF line: removing it must not join CR and LF.
+    NameValueList list = NameValueList::FromBytes("x\r=gone\r\n\nlast");
+    list.SetValue("", "");
+    EXPECT_EQ(list.Lines(), (Lines{"x", "", "last"}));
+    // A value holding a line break stays one line until it is saved, as a path chosen may hold one.
+    list.SetValue("LanguageFile", "/a\nb.lng");
+    list.SetValue("other", "1");
+    EXPECT_EQ(list.Value("languagefile"), "/a\nb.lng");
+    EXPECT_EQ(list.Lines(), (Lines{"x", "", "last", "LanguageFile=/a\nb.lng", "other=1"}));
+    EXPECT_EQ(list.ToBytes(), "x\r\n\r\nlast\r\nLanguageFile=/a\nb.lng\r\nother=1\r\n");
+}
+
 TEST(NameValueList, DeletingTwiceRemovesBothLinesOfAName) {
     NameValueList list = NameValueList::FromBytes("k=1\r\nk=2\r\nk=3");
     list.SetValue("k", "");

@@ -615,6 +615,18 @@ void TestFormMain::settingsFileWrittenAtExit() {
         QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"),
                  std::string("[x]\r\nlanguagefile=none.lng\r\nOther=1\r\n"));
     }
+    {
+        // A FIFO in the file's place would block the end for ever if it were opened: it is refused.
+        FormFixture fixture;
+        const std::string settings = fixture.Folder() / "settings.ini";
+        QCOMPARE(mkfifo(settings.c_str(), 0600), 0);
+        auto seen = std::make_shared<std::vector<BoxSeen>>();
+        AnswerNextBox(QMessageBox::Ok, seen);
+        fixture.Destroy();
+        QCOMPARE(seen->size(), size_t(1));
+        QCOMPARE(seen->front().text, QStringLiteral("Cannot create file \"") + Q(settings) + "\". Not a regular file.");
+        QVERIFY(std::filesystem::is_fifo(settings));
+    }
 }
 
 void TestFormMain::everyLanguageTargetReachesItsControl() {
