@@ -90,6 +90,9 @@ public:
 private:
     void Walk() {
         Enter(-1, m_path);
+        if (!m_stack.empty()) {
+            MarkFoldersAbove(m_stack.back().descriptor.Get());
+        }
         while (!m_stack.empty()) {
             OpenFolder& folder = m_stack.back();
             if (folder.next == folder.entries.size()) {
@@ -148,6 +151,22 @@ private:
         }
     }
 
+    // The folders that the walked folder lies in count as listed: a link to one of them leads back
+    // to where the walk already is, a cycle like a link to a folder inside (in /proc, every
+    // process's "root" leads to "/", which would walk the whole file system from there).
+    void MarkFoldersAbove(int folder) {
+        FileDescriptor current(dup(folder));
+        for (size_t level = 0; current.IsOpen() && level < kMostFoldersAbove; ++level) {
+            FileDescriptor parent(openat(current.Get(), "..", kFolderFlags));
+            struct stat info {};
+            if (!parent.IsOpen() || fstat(parent.Get(), &info) != 0 ||
+                !m_listed.insert({info.st_dev, info.st_ino}).second) {
+                return;  // the root, whose ".." is itself, or a folder above that cannot be reached
+            }
+            current = std::move(parent);
+        }
+    }
+
     // The entries of an open folder, in the order the OS lists them. A listing that fails part-way
     // gives an error line, and the entries read before stay.
     std::vector<FolderEntry> ListEntries(int folder) {
@@ -183,6 +202,8 @@ private:
     void ReportFolder(int errorNumber) { m_errorSummary += FormatCannotOpenFolder(m_path, errorNumber) + ".\r\n"; }
 
     static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    // Far more than any real file system has above a folder; a bound in case ".." never reaches a root.
+    static constexpr size_t kMostFoldersAbove = 100000;
 
     std::string m_path;  // the folder being listed or entered, ending in "/"
     std::vector<std::string>& m_list;

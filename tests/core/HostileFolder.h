@@ -122,7 +122,8 @@ struct ExpectedRow {
 
 class HostileFolder {
 public:
-    // Builds dir/H (the folder to search) and dir/above.txt, which H's links to the parent reach.
+    // Builds dir/H (the folder to search) and dir/above.txt, beside it, which H's link to the parent
+    // must not reach.
     explicit HostileFolder(const TempDir& dir)
         : m_folder(dir.MakeDir("H")),
           m_deep(m_folder, "d", 300, "http://deep.example/"),
@@ -133,10 +134,9 @@ public:
         Add(dir.Write("H/empty", ""), {});
         Add(m_deep.FilePath(), {"http://deep.example/"});
         Add(m_overLong.FilePath(), {"http://long.example/"});
-        // A link to the parent, listed once (its link back to H is not followed), and a link to H
-        // itself: without a guard against folders already listed, every level doubles.
+        // A link to the parent and a link to H itself lead back to folders the walk is in, and are
+        // not followed: without a guard, every level doubles.
         Require(symlink("..", (m_folder + "/up").c_str()) == 0, "up");
-        Add(m_folder + "/up/above.txt", {"http://above.example/"});
         Require(symlink(".", (m_folder + "/self").c_str()) == 0, "self");
         const std::pair<const char*, const char*> oddNames[] = {
             {"new\nline", "http://newline.example/"},         {"double\"quote", "http://quote.example/"},

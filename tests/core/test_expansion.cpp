@@ -180,6 +180,20 @@ TEST(CollectFolderFiles, EachFolderOnceByTheFirstRoute) {
     EXPECT_EQ(found, Paths{dir / "d/" + firstRoute + "/x.txt"});
 }
 
+// The folders a named folder lies in lead back to it: links to them are cycles, whether they point
+// one level up or to the root (as every process's "root" in /proc does).
+TEST(CollectFolderFiles, LinksToFoldersAboveAreNotFollowed) {
+    TempDir dir;
+    dir.Write("above.txt", "x");
+    const std::string file = dir.Write("d/e/x.txt", "x");
+    ASSERT_EQ(symlink("..", (dir / "d/up").c_str()), 0);
+    ASSERT_EQ(symlink("../..", (dir / "d/e/upup").c_str()), 0);
+    ASSERT_EQ(symlink("/", (dir / "d/e/root").c_str()), 0);
+    Paths found;
+    EXPECT_EQ(CollectFolderFiles(dir / "d", found), "");
+    EXPECT_EQ(found, Paths{file});
+}
+
 // Folder i holds file.txt, folder a (folder i + 1) and b, a link to a: 2^20 routes lead to the last
 // of the 21 folders. Each is listed once, so each file gives one path, in depth-first order.
 TEST(CollectFolderFiles, DiamondOfLinksListsEachFolderOnce) {
