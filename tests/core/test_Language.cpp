@@ -78,7 +78,7 @@ std::vector<std::string> EntryTexts() {
 }
 
 std::string LanguageFolder() {
-    return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "lang").lexically_normal().string();
+    return std::string(VELMORA_SOURCE_DIR) + "/lang";
 }
 
 class ApplyLanguageTest : public ::testing::Test {
