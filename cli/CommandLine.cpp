@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -55,16 +56,34 @@ int ParseSearchType(std::string_view text) {
 }
 
 ReportFormat ParseFormat(std::string_view text) {
-    if (text == "text") {
-        return ReportFormat::Text;
+    std::string names;
+    const auto formats = ReportFormats();
+    for (size_t index = 0; index < formats.size(); ++index) {
+        if (text == formats[index].name) {
+            return formats[index].format;
+        }
+        names += index == 0 ? "" : index + 1 == formats.size() ? " or " : ", ";
+        names += formats[index].name;
     }
-    if (text == "csv") {
-        return ReportFormat::Csv;
+    throw UsageError{"unknown format '" + std::string(text) + "' (" + names + ")"};
+}
+
+// The --format lines of the help text: each name, then its description, lined up below "what to write".
+std::string FormatHelp() {
+    const std::string descriptionColumn(34, ' ');
+    std::string help;
+    for (const ReportFormatInfo& info : ReportFormats()) {
+        std::string line = std::string(25, ' ') + std::string(info.name);
+        line.resize(std::max(line.size() + 1, descriptionColumn.size()), ' ');
+        for (const char c : info.help) {
+            line += c;
+            if (c == '\n') {
+                line += descriptionColumn;
+            }
+        }
+        help += line + "\n";
     }
-    if (text == "matches") {
-        return ReportFormat::Matches;
-    }
-    throw UsageError{"unknown format '" + std::string(text) + "' (text, csv or matches)"};
+    return help;
 }
 
 // getopt names an unknown short option by its letter only; a long one by its whole word.
@@ -181,8 +200,8 @@ std::string HelpText() {
            "\n"
            "                       (default http://)\n"
            "  -x, --text TEXT      the literal text that 'Custom Link' and 'Custom Text' look for\n"
-           "  -f, --format FORMAT  text: the text report (default); csv: the CSV report;\n"
-           "                       matches: every match on a line of its own, file by file\n"
+           "  -f, --format FORMAT  what to write:\n" +
+           FormatHelp() +
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core);\n"
            "                       the output is the same whatever N is\n"

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
-namespace velmora::cli {
+#include "core/ReportFormat.h"
 
-enum class ReportFormat { Text, Csv, Matches };
+namespace velmora::cli {
 
 struct CommandLine {
     int searchType = 3;  // "http://"
     std::string customText;
     ReportFormat format = ReportFormat::Text;
+    ReportOptions reportOptions;
     std::optional<std::string> outputFile;
     int jobs = 0;  // 0: one per core this process may run on
     std::optional<std::string> languageFile;

@@ -16,49 +16,21 @@ constexpr size_t kFlushSize = 1 << 20;
 
 }  // namespace
 
-ReportWriter::ReportWriter(ReportFormat format, std::optional<std::string> outputFile)
-    : m_format(format), m_outputFile(std::move(outputFile)) {
+ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options, std::optional<std::string> outputFile)
+    : m_printer(MakeReportPrinter(format, options)),
+      m_spill([this](std::string&) { FlushWhenFull(); }),
+      m_outputFile(std::move(outputFile)) {
     if (!m_outputFile) {
         m_buffer.reserve(kFlushSize + kFlushSize / 4);
     }
-    if (m_format == ReportFormat::Csv) {
-        m_buffer += CsvReportHeader;
-    }
+    m_printer->AppendStart(m_buffer);
 }
 
-void ReportWriter::AddRow(const ResultRow& row) {
-    switch (m_format) {
-        case ReportFormat::Text:
-            AppendTextReportBlock(m_buffer, row);
-            break;
-        case ReportFormat::Csv:
-            AppendCsvRecord(m_buffer, row);
-            break;
-        case ReportFormat::Matches:
-            AddMatches(row);
-            break;
-    }
+void ReportWriter::AddRow(const ResultRow& row, std::string_view failure) {
+    // One file can hold millions of matches: the printer hands the text over after each match, so
+    // that the copy of a row never grows beyond one block when writing to standard output.
+    m_printer->AppendRow(m_buffer, row, failure, m_spill);
     FlushWhenFull();
-}
-
-void ReportWriter::AddMatches(const ResultRow& row) {
-    if (!row.matches) {
-        return;
-    }
-    // One file can hold millions of matches: flush inside the row, so that its copy never grows
-    // beyond one block when writing to standard output.
-    for (const std::string_view match : *row.matches) {
-        if (!m_outputFile && match.size() >= kFlushSize) {
-            // A match of megabytes (one very long link) goes out as it is rather than through a copy.
-            Flush();
-            WriteAllBytes(STDOUT_FILENO, match);
-            m_buffer += '\n';
-            continue;
-        }
-        m_buffer += match;
-        m_buffer += '\n';
-        FlushWhenFull();
-    }
 }
 
 void ReportWriter::FlushWhenFull() {
@@ -73,6 +45,7 @@ void ReportWriter::Flush() {
 }
 
 void ReportWriter::Finish() {
+    m_printer->AppendEnd(m_buffer, m_spill);
     if (m_outputFile) {
         WriteFileText(m_buffer, *m_outputFile);
     } else {

@@ -60,7 +60,7 @@ int Run(const CommandLine& line) {
         WriteMessage(errorSummary);
     }
 
-    ReportWriter writer(line.format, line.outputFile);
+    ReportWriter writer(line.format, line.reportOptions, line.outputFile);
     ProgressLine progress(paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     SearchInOrder(
@@ -71,7 +71,7 @@ int Run(const CommandLine& line) {
                 progress.Clear();
                 WriteMessage(failure);
             }
-            writer.AddRow(row);
+            writer.AddRow(row, failure);
             progress.RowFinished(index);
         },
         [&progress] { progress.Tick(); });
