@@ -18,6 +18,8 @@ struct CommandLine {
     int jobs = 0;  // 0: one per core this process may run on
     std::optional<std::string> languageFile;
     std::vector<std::string> paths;
+    std::optional<std::string> filesFrom;  // a list of more paths, searched after those in paths; "-": stdin
+    bool nullSeparated = false;            // the list's entries end in NUL instead of LF
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -27,7 +29,8 @@ struct UsageError {
     std::string reason;
 };
 
-// Reads argv. Throws UsageError when an option or its value is wrong, or no path is named.
+// Reads argv. Throws UsageError when an option or its value is wrong, or neither a path nor a file
+// list is named.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 std::string HelpText();

@@ -4,11 +4,13 @@
 
 #include <clocale>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/FileList.h"
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
@@ -52,9 +54,14 @@ int Run(const CommandLine& line) {
 
     // Every row of a search carries the search's one pattern, so only the paths are kept; each row
     // is made when its file is searched.
+    std::vector<std::string> entries = line.paths;
+    if (line.filesFrom) {
+        std::vector<std::string> listed = ReadFileList(*line.filesFrom, line.nullSeparated);
+        entries.insert(entries.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+    }
     std::vector<std::string> paths;
     const std::string errorSummary = ExpandEntries(
-        line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
+        entries, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     bool failed = !errorSummary.empty();
     if (failed) {
         WriteMessage(errorSummary);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/JsonLinesReport.h"
+#include "core/UniqueMatchesReport.h"
 #include "core/reports.h"
 
 namespace velmora {
@@ -12,6 +14,16 @@ constexpr std::array kFormats{
     ReportFormatInfo{ReportFormat::Text, "text", "the text report (default)", "Text files (*.txt)", ".txt"},
     ReportFormatInfo{ReportFormat::Csv, "csv", "the CSV report", "Comma Separated Values (*.csv)", ".csv"},
     ReportFormatInfo{ReportFormat::Matches, "matches", "every match on a line of its own, file by file", "", ""},
+    ReportFormatInfo{ReportFormat::Unique, "unique",
+                     "each distinct match once, in the order found: occurrences TAB\n"
+                     "number of files TAB text LF (a custom text holding LF or TAB\n"
+                     "is written as it is)",
+                     "Unique matches (*.txt)", ".txt"},
+    ReportFormatInfo{ReportFormat::JsonLines, "jsonl",
+                     "one JSON object per file and line: path, count, elapsed,\n"
+                     "elapsed_ms, status, error (failed files only), matches; a\n"
+                     "text that is not UTF-8 is {\"bytes\": \"<base64>\"}",
+                     "", ""},
 };
 
 class TextReportPrinter final : public ReportPrinter {
@@ -75,6 +87,10 @@ std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const Repo
             return std::make_unique<CsvReportPrinter>(options.csvHeader);
         case ReportFormat::Matches:
             return std::make_unique<MatchesPrinter>();
+        case ReportFormat::Unique:
+            return std::make_unique<UniqueMatchesPrinter>();
+        case ReportFormat::JsonLines:
+            return std::make_unique<JsonLinesPrinter>();
         case ReportFormat::Text:
             break;
     }

@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-enum class ReportFormat { Text, Csv, Matches };
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
 
 struct ReportFormatInfo {
     ReportFormat format;
