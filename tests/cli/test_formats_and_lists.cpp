@@ -8,37 +8,28 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "../core/HostileFolder.h"
+#include "CliTestSupport.h"
 #include "RunExtract.h"
 
 namespace velmora {
 namespace {
 
+using testing::Quoted;
 using testing::ReadAll;
 using testing::RunExtract;
 using testing::RunResult;
 using testing::TempDir;
+using testing::WithoutTimes;
 
 using Args = std::vector<std::string>;
-
-// A searched row's time depends on the machine; every other byte of a report does not.
-std::string WithoutTimes(const std::string& report) {
-    static const std::regex textTime("Time elapsed: \\d+:\\d\\d:\\d\\d(:\\d+)?\r\n");
-    static const std::regex jsonTime("\"elapsed\": \"[0-9:]+\", \"elapsed_ms\": \\d+");
-    return std::regex_replace(std::regex_replace(report, textTime, "Time elapsed: T\r\n"), jsonTime, "\"elapsed\": T");
-}
 
 Args Joined(Args first, const Args& second) {
     first.insert(first.end(), second.begin(), second.end());
     return first;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";  // test folders hold no quote in their own path
 }
 
 // Every byte from 1 to 127 (so every control character and JSON escape), and UTF-8 beyond ASCII.

@@ -4,28 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "../core/HostileFolder.h"
+#include "CliTestSupport.h"
 #include "RunExtract.h"
 
 namespace velmora {
 namespace {
 
+using testing::Quoted;
 using testing::ReadAll;
-using testing::RunExtract;
 using testing::TempDir;
-
-std::string WithoutTimes(const std::string& report) {
-    static const std::regex textTime("Time elapsed: \\d+:\\d\\d:\\d\\d(:\\d+)?\r\n");
-    static const std::regex jsonTime("\"elapsed\": \"[0-9:]+\", \"elapsed_ms\": \\d+");
-    return std::regex_replace(std::regex_replace(report, textTime, "Time elapsed: T\r\n"), jsonTime, "\"elapsed\": T");
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";  // test folders hold no quote in their own path
-}
+using testing::WithoutTimes;
 
 // Runs a command line of the POSIX shell; its wait status.
 int Shell(const std::string& command) {
