@@ -72,15 +72,6 @@ std::span<const ReportFormatInfo> ReportFormats() {
     return kFormats;
 }
 
-const ReportFormatInfo& ReportFormatInfoOf(ReportFormat format) {
-    for (const ReportFormatInfo& info : kFormats) {
-        if (info.format == format) {
-            return info;
-        }
-    }
-    return kFormats.front();
-}
-
 std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const ReportOptions& options) {
     switch (format) {
         case ReportFormat::Csv:

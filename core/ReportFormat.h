@@ -18,17 +18,13 @@ enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
 struct ReportFormatInfo {
     ReportFormat format;
     std::string_view name;        // velmora-extract's --format value
-    std::string_view help;        // velmora-extract's --help lines after the name; lines after the first start
-                                  // with a line end
+    std::string_view help;        // velmora-extract's --help description; LF breaks it into lines
     std::string_view saveFilter;  // the Save dialog's filter; empty when the window does not offer the format
     std::string_view extension;   // what Save appends to a name that lacks it
 };
 
 // Every format, in the order of the Save dialog's filters and of --help.
 std::span<const ReportFormatInfo> ReportFormats();
-
-// The format's row of ReportFormats().
-const ReportFormatInfo& ReportFormatInfoOf(ReportFormat format);
 
 // Choices that only the command line offers; the defaults give the reports the window saves.
 struct ReportOptions {

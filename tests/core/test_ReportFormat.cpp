@@ -46,7 +46,6 @@ TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {
     std::vector<std::string_view> filters;
     for (const ReportFormatInfo& info : ReportFormats()) {
         EXPECT_TRUE(names.insert(info.name).second) << info.name;
-        EXPECT_EQ(&ReportFormatInfoOf(info.format), &info);
         EXPECT_NE(MakeReportPrinter(info.format), nullptr);
         EXPECT_EQ(info.saveFilter.empty(), info.extension.empty()) << info.name;
         if (!info.saveFilter.empty()) {
