@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -15,7 +16,7 @@ namespace {
 constexpr int kMaxJobs = 1024;
 constexpr int kFirstCustomType = SearchTypeCount - 2;
 
-enum LongOnly { kLanguage = 256, kHelp, kVersion };
+enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader };
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -55,16 +56,34 @@ int ParseSearchType(std::string_view text) {
 }
 
 ReportFormat ParseFormat(std::string_view text) {
-    if (text == "text") {
-        return ReportFormat::Text;
+    std::string names;
+    const auto formats = ReportFormats();
+    for (size_t index = 0; index < formats.size(); ++index) {
+        if (text == formats[index].name) {
+            return formats[index].format;
+        }
+        names += index == 0 ? "" : index + 1 == formats.size() ? " or " : ", ";
+        names += formats[index].name;
     }
-    if (text == "csv") {
-        return ReportFormat::Csv;
+    throw UsageError{"unknown format '" + std::string(text) + "' (" + names + ")"};
+}
+
+// The --format lines of the help text: each name, then its description, lined up below "what to write".
+std::string FormatHelp() {
+    const std::string descriptionColumn(34, ' ');
+    std::string help;
+    for (const ReportFormatInfo& info : ReportFormats()) {
+        std::string line = std::string(25, ' ') + std::string(info.name);
+        line.resize(std::max(line.size() + 1, descriptionColumn.size()), ' ');
+        for (const char c : info.help) {
+            line += c;
+            if (c == '\n') {
+                line += descriptionColumn;
+            }
+        }
+        help += line + "\n";
     }
-    if (text == "matches") {
-        return ReportFormat::Matches;
-    }
-    throw UsageError{"unknown format '" + std::string(text) + "' (text, csv or matches)"};
+    return help;
 }
 
 // The reason for an option that getopt refused, naming it as typed: an unknown short option by its
@@ -103,6 +122,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         {"language", required_argument, nullptr, kLanguage},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
+        {"files-from", required_argument, nullptr, kFilesFrom},
+        {"null", no_argument, nullptr, '0'},
+        {"no-header", no_argument, nullptr, kNoHeader},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
@@ -110,7 +132,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     opterr = 0;  // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
-        const int option = getopt_long(argc, argv, ":t:x:f:o:j:", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -142,6 +164,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case kLanguage:
                 line.languageFile = optarg;
                 break;
+            case kFilesFrom:
+                if (*optarg == '\0') {
+                    throw UsageError{"the file list name is empty"};
+                }
+                line.filesFrom = optarg;
+                break;
+            case '0':
+                line.nullSeparated = true;
+                break;
+            case kNoHeader:
+                line.reportOptions.csvHeader = false;
+                break;
             case kHelp:
                 line.showHelp = true;
                 break;
@@ -160,8 +194,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (int index = optind; index < argc; ++index) {
         line.paths.emplace_back(argv[index]);
     }
-    if (line.paths.empty()) {
+    if (line.paths.empty() && !line.filesFrom) {
         throw UsageError{"no file or folder named"};
+    }
+    if (line.nullSeparated && !line.filesFrom) {
+        throw UsageError{"--null counts only with --files-from"};
+    }
+    if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
+        throw UsageError{"--no-header counts only for the format 'csv'"};
     }
     const bool custom = line.searchType >= kFirstCustomType;
     if (custom && !haveText) {
@@ -188,11 +228,16 @@ std::string HelpText() {
            "\n"
            "                       (default http://)\n"
            "  -x, --text TEXT      the literal text that 'Custom Link' and 'Custom Text' look for\n"
-           "  -f, --format FORMAT  text: the text report (default); csv: the CSV report;\n"
-           "                       matches: every match on a line of its own, file by file\n"
+           "  -f, --format FORMAT  what to write:\n" +
+           FormatHelp() +
+           "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core);\n"
            "                       the output is the same whatever N is\n"
+           "      --files-from FILE\n"
+           "                       search also the paths listed in FILE ('-': standard input), one a\n"
+           "                       line, each as if named on the command line, after those named there\n"
+           "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n"
            "      --language FILE  apply a language file first (the status words of the report); a bare\n"
            "                       name not found in the current folder is taken from the language\n"
            "                       files that came with the program (e.g. --language deutsch.lng)\n"
@@ -200,7 +245,14 @@ std::string HelpText() {
            "      --version        show the version and exit\n"
            "\n"
            "Files named come first, in the order given, then the files below each folder named, depth first.\n"
-           "Exit status: 0 when all went well, 1 when a path or a file failed, 2 for a wrong command line.\n";
+           "Exit status: 0 when all went well, 1 when a path, a folder or a file failed, 2 for a wrong\n"
+           "command line or an output file that cannot be created (found before anything is searched).\n"
+           "\n"
+           "Examples:\n"
+           "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
+           "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
+           "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
+           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
 }
 
 }  // namespace velmora::cli

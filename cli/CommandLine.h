@@ -5,18 +5,21 @@
 #include <string>
 #include <vector>
 
-namespace velmora::cli {
+#include "core/ReportFormat.h"
 
-enum class ReportFormat { Text, Csv, Matches };
+namespace velmora::cli {
 
 struct CommandLine {
     int searchType = 3;  // "http://"
     std::string customText;
     ReportFormat format = ReportFormat::Text;
+    ReportOptions reportOptions;
     std::optional<std::string> outputFile;
     int jobs = 0;  // 0: one per core this process may run on
     std::optional<std::string> languageFile;
     std::vector<std::string> paths;
+    std::optional<std::string> filesFrom;  // a list of more paths, searched after those in paths; "-": stdin
+    bool nullSeparated = false;            // the list's entries end in NUL instead of LF
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -26,7 +29,8 @@ struct UsageError {
     std::string reason;
 };
 
-// Reads argv. Throws UsageError when an option or its value is wrong, or no path is named.
+// Reads argv. Throws UsageError when an option or its value is wrong, or neither a path nor a file
+// list is named.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 std::string HelpText();

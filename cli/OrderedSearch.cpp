@@ -183,10 +183,10 @@ private:
     std::vector<char> m_done;             // per row, guarded by m_mutex
 
     std::atomic<size_t> m_nextToTake{0};
-    std::atomic<size_t> m_handedBack{0};  // written under m_mutex, read freely
-    std::atomic<bool> m_stopping{false};  // written under m_mutex, read freely
+    std::atomic<size_t> m_handedBack{0};    // written under m_mutex, read freely
+    std::atomic<bool> m_stopping{false};    // written under m_mutex, read freely
     std::atomic<size_t> m_waitingBytes{0};  // of rows finished and not handed back; as m_handedBack
-    int m_waitingWorkers = 0;             // guarded by m_mutex
+    int m_waitingWorkers = 0;               // guarded by m_mutex
     std::mutex m_mutex;
     std::condition_variable m_rowFinished;
     std::condition_variable m_roomFreed;

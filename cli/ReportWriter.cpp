@@ -17,35 +17,25 @@ constexpr size_t kFlushSize = 1 << 20;
 
 }  // namespace
 
-ReportWriter::ReportWriter(ReportFormat format, const std::optional<std::string>& outputFile,
-                           std::function<void()> beforeWrite)
-    : m_format(format), m_beforeWrite(std::move(beforeWrite)) {
+ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options,
+                           const std::optional<std::string>& outputFile, std::function<void()> beforeWrite)
+    : m_printer(MakeReportPrinter(format, options)),
+      m_spill([this](std::string&) { FlushWhenFull(); }),
+      m_beforeWrite(std::move(beforeWrite)) {
     if (outputFile) {
         m_file.emplace(*outputFile, SpecialTarget::WriteInto);
     }
     m_buffer.reserve(kFlushSize + kFlushSize / 4);
-    if (m_format == ReportFormat::Csv) {
-        m_buffer += CsvReportHeader;
-    }
+    m_printer->AppendStart(m_buffer);
 }
 
-void ReportWriter::AddRow(const ResultRow& row) {
-    // One file can hold millions of matches: the row goes out in blocks, never held whole.
-    const SpillFn spill = [this](std::string&) { FlushWhenFull(); };
+void ReportWriter::AddRow(const ResultRow& row, std::string_view failure) {
+    // One file can hold millions of matches: the printer hands the text over after each match, so
+    // that the copy of a row never grows beyond one block.
     const size_t rowStart = m_buffer.size();
     const size_t flushesBefore = m_flushes;
     try {
-        switch (m_format) {
-            case ReportFormat::Text:
-                AppendTextReportBlock(m_buffer, row, spill);
-                break;
-            case ReportFormat::Csv:
-                AppendCsvRecord(m_buffer, row, spill);
-                break;
-            case ReportFormat::Matches:
-                AddMatches(row);
-                break;
-        }
+        m_printer->AppendRow(m_buffer, row, failure, m_spill);
     } catch (const std::bad_alloc&) {
         // Only whole rows stay, so that what KeepFinishedRows writes ends where a row ends; of a row
         // whose head already went out, nothing more is written.
@@ -53,24 +43,6 @@ void ReportWriter::AddRow(const ResultRow& row) {
         throw;
     }
     FlushWhenFull();
-}
-
-void ReportWriter::AddMatches(const ResultRow& row) {
-    if (!row.matches) {
-        return;
-    }
-    for (const std::string_view match : *row.matches) {
-        if (match.size() >= kFlushSize) {
-            // A match of megabytes (one very long link) goes out as it is rather than through a copy.
-            Flush();
-            Write(match);
-            m_buffer += '\n';
-            continue;
-        }
-        m_buffer += match;
-        m_buffer += '\n';
-        FlushWhenFull();
-    }
 }
 
 void ReportWriter::FlushWhenFull() {
@@ -111,6 +83,7 @@ void ReportWriter::Write(std::string_view bytes) {
 }
 
 void ReportWriter::Finish() {
+    m_printer->AppendEnd(m_buffer, m_spill);
     Flush();
     if (m_file) {
         m_file->Commit();

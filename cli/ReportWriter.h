@@ -1,12 +1,14 @@
-// Writes the rows of one run in one of the three output formats, row by row as they are finished,
-// in large blocks: to standard output, or to a new file that replaces the output file at the end.
+// Writes the rows of one run in one of the report formats, row by row as they are finished, in
+// large blocks: to standard output, or to a new file that replaces the output file at the end.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "cli/CommandLine.h"
+#include "core/ReportFormat.h"
 #include "core/extraction.h"
 #include "core/reports.h"
 
@@ -17,10 +19,12 @@ public:
     // Creates the new output file at once, so that an output that cannot be written is found before
     // the search. beforeWrite runs before each write to standard output. Throws AppError as
     // ReplacingFile does.
-    ReportWriter(ReportFormat format, const std::optional<std::string>& outputFile, std::function<void()> beforeWrite);
+    ReportWriter(ReportFormat format, const ReportOptions& options, const std::optional<std::string>& outputFile,
+                 std::function<void()> beforeWrite);
 
-    // Throws AppError "Stream write error" when the output refuses bytes.
-    void AddRow(const ResultRow& row);
+    // failure is the message of a search that failed on row, empty otherwise. Throws AppError
+    // "Stream write error" when the output refuses bytes.
+    void AddRow(const ResultRow& row, std::string_view failure = {});
 
     // Writes what is left and puts the output file in place. Throws AppError as AddRow and
     // ReplacingFile::Commit do; the output file then keeps its former content.
@@ -35,12 +39,12 @@ public:
     std::string TemporaryPath() const { return m_file ? m_file->TemporaryPath() : std::string(); }
 
 private:
-    void AddMatches(const ResultRow& row);
     void FlushWhenFull();
     void Flush();
     void Write(std::string_view bytes);
 
-    ReportFormat m_format;
+    std::unique_ptr<ReportPrinter> m_printer;
+    SpillFn m_spill;  // empties the buffer into the output whenever a block is full
     std::optional<ReplacingFile> m_file;
     std::function<void()> m_beforeWrite;
     std::string m_buffer;

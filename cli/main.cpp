@@ -7,14 +7,16 @@
 
 #include <clocale>
 #include <cstdio>
-#include <new>
 #include <functional>
+#include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/FileList.h"
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
@@ -119,7 +121,7 @@ void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, 
     }
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
     try {
-        writer.emplace(line.format, line.outputFile, std::move(beforeReport));
+        writer.emplace(line.format, line.reportOptions, line.outputFile, std::move(beforeReport));
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         throw;
@@ -167,14 +169,20 @@ int Run(const CommandLine& line) {
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);
 
     // Every row of a search carries the search's one pattern, so only the paths are kept; each row
-    // is made when its file is searched. When an error line cannot be worded, the files found
+    // is made when its file is searched. The entries of a file list follow those of the command line.
+    // When an error line cannot be worded, the files found
     // before are still searched and reported, as the window keeps their rows, and the reason
     // follows the report.
+    std::vector<std::string> entries = line.paths;
+    if (line.filesFrom) {
+        std::vector<std::string> listed = ReadFileList(*line.filesFrom, line.nullSeparated);
+        entries.insert(entries.end(), std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+    }
     std::vector<std::string> paths;
     std::string errorSummary;
     std::string expansionFailure;
     try {
-        errorSummary = ExpandEntries(line.paths, pattern,
+        errorSummary = ExpandEntries(entries, pattern,
                                      [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     } catch (const AppError& error) {
         expansionFailure = error.what();
@@ -199,7 +207,7 @@ int Run(const CommandLine& line) {
                     WriteMessage(failure);
                 }
                 stage = Stage::Writing;
-                writer->AddRow(row);
+                writer->AddRow(row, failure);
                 stage = Stage::Searching;
                 progress->RowFinished(index);
             },

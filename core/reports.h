@@ -20,8 +20,9 @@ std::string BuildTextReport(const std::vector<ResultRow>& rows);
 // A double quote inside a value is written doubled, so every record splits into its three fields.
 std::string BuildCsvReport(const std::vector<ResultRow>& rows);
 
-// Called with the text built so far after each match of a row, so that a caller writing a report
-// piece by piece can empty it: a row of millions of matches is then never held twice.
+// Called with the text built so far after each match of a row (and each line of a report's end), so
+// that a caller writing a report piece by piece can empty it: a row of millions of matches is then
+// never held whole.
 using SpillFn = std::function<void(std::string& out)>;
 
 // The text report's block of one row, appended to out: a report too large to hold can be written

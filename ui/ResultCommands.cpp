@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/AppError.h"
+#include "core/ReportFormat.h"
 #include "core/reports.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
@@ -38,22 +39,27 @@ std::string UpperCaseAscii(std::string text) {
     return text;
 }
 
-std::string SaveFileName(const std::string& chosen, int filterIndex) {
-    std::string_view wanted;
-    if (filterIndex == 0) {
-        wanted = ".txt";
-    } else if (filterIndex == 1) {
-        wanted = ".csv";
-    } else {
+std::string SaveFileName(const std::string& chosen, std::string_view extension) {
+    if (extension.empty()) {
         return chosen;
     }
     const size_t dot = chosen.rfind('.');
     const size_t slash = chosen.rfind('/');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    if (hasExtension && UpperCaseAscii(chosen.substr(dot)) == UpperCaseAscii(std::string(wanted))) {
+    if (hasExtension && UpperCaseAscii(chosen.substr(dot)) == UpperCaseAscii(std::string(extension))) {
         return chosen;
     }
-    return chosen + std::string(wanted);
+    return chosen + std::string(extension);
+}
+
+std::vector<const ReportFormatInfo*> SaveFormats() {
+    std::vector<const ReportFormatInfo*> formats;
+    for (const ReportFormatInfo& info : ReportFormats()) {
+        if (!info.saveFilter.empty()) {
+            formats.push_back(&info);
+        }
+    }
+    return formats;
 }
 
 }  // namespace velmora
@@ -127,8 +133,12 @@ void TFormMain::CreateResultCommands() {
     save->setOption(QFileDialog::DontUseNativeDialog);
     save->setAcceptMode(QFileDialog::AcceptSave);
     save->setFileMode(QFileDialog::AnyFile);
-    save->setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("Comma Separated Values (*.csv)"),
-                          QStringLiteral("All files (*)")});
+    QStringList filters;
+    for (const velmora::ReportFormatInfo* format : velmora::SaveFormats()) {
+        filters.append(QString::fromUtf8(format->saveFilter.data(), static_cast<qsizetype>(format->saveFilter.size())));
+    }
+    filters.append(QStringLiteral("All files (*)"));
+    save->setNameFilters(filters);
     save->setSizeGripEnabled(true);
     m_commands->SaveDialog1 = save;
 
@@ -286,7 +296,11 @@ void TFormMain::btnSaveResultsClick() {
     }
     const int filterIndex = static_cast<int>(dialog->nameFilters().indexOf(dialog->selectedNameFilter()));
     const std::string chosen = QFile::encodeName(files.first()).toStdString();
-    const std::string name = velmora::SaveFileName(chosen, filterIndex);
+    // A filter after the formats' own ("All files") saves the text report under the name as chosen.
+    const std::vector<const velmora::ReportFormatInfo*> formats = velmora::SaveFormats();
+    const bool formatFilter = filterIndex >= 0 && filterIndex < static_cast<int>(formats.size());
+    const velmora::ReportFormat format = formatFilter ? formats[filterIndex]->format : velmora::ReportFormat::Text;
+    const std::string name = velmora::SaveFileName(chosen, formatFilter ? formats[filterIndex]->extension : "");
     // The next use of the dialog shows the name as written.
     dialog->selectFile(QFile::decodeName(QByteArray::fromStdString(name)));
 
@@ -301,9 +315,7 @@ void TFormMain::btnSaveResultsClick() {
             return;
         }
     }
-    const std::string report =
-        filterIndex == 1 ? velmora::BuildCsvReport(m_model->Rows()) : velmora::BuildTextReport(m_model->Rows());
-    velmora::WriteFileText(report, name);
+    velmora::WriteFileText(velmora::BuildReport(format, m_model->Rows()), name);
 }
 
 void TFormMain::Print1Click() {

@@ -8,6 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ReportFormat.h"
 
 class QFileDialog;
 class TFindDialog;
@@ -26,10 +30,13 @@ namespace velmora {
 // text with the ASCII letters a to z turned into A to Z; every other byte stays as it is.
 std::string UpperCaseAscii(std::string text);
 
-// The name Save result writes to: the chosen name, with ".txt" (text filter) or ".csv" (CSV filter)
-// appended unless its extension already is that one in any ASCII letter case. The extension is the
-// part from the last "." on, when that "." stands after the last "/". filterIndex counts from 0;
-// any other filter keeps the name.
-std::string SaveFileName(const std::string& chosen, int filterIndex);
+// The name Save result writes to: the chosen name, with the format's extension (".txt", ".csv")
+// appended unless its extension already is that one in any ASCII letter case. The extension of a name
+// is the part from the last "." on, when that "." stands after the last "/". An empty extension keeps
+// the name.
+std::string SaveFileName(const std::string& chosen, std::string_view extension);
+
+// The formats the Save dialog offers, in the order of its filters; "All files" follows them.
+std::vector<const ReportFormatInfo*> SaveFormats();
 
 }  // namespace velmora

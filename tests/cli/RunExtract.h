@@ -23,10 +23,12 @@ struct RunResult {
 // A run that has not ended by then is killed (SIGALRM), so a hang fails its test with exit code -1.
 inline constexpr unsigned kRunLimitSeconds = 240;
 
-// stdoutPath, when given, receives standard output instead of the capture (out stays empty).
-// stackBytes, when given, limits the program's stack, as "ulimit -s" does.
+// stdoutPath, when given, receives standard output instead of the capture (out stays empty);
+// stdinPath, when given, is standard input instead of /dev/null. stackBytes, when given, limits the
+// program's stack, as "ulimit -s" does.
 inline RunResult RunExtract(const std::vector<std::string>& args, const std::string& workDir = {},
-                            const std::string& stdoutPath = {}, rlim_t stackBytes = 0) {
+                            const std::string& stdoutPath = {}, const std::string& stdinPath = {},
+                            rlim_t stackBytes = 0) {
     const TempDir capture;
     const std::string outPath = capture / "stdout";
     const std::string errPath = capture / "stderr";
@@ -41,7 +43,7 @@ inline RunResult RunExtract(const std::vector<std::string>& args, const std::str
 
     const pid_t child = fork();
     if (child == 0) {
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
         const int out = open((stdoutPath.empty() ? outPath : stdoutPath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||

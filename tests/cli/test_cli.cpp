@@ -127,7 +127,8 @@ TEST(Cli, UsageErrors) {
         {{"-t", "gopher", file}, "unknown search type 'gopher'"},
         {{"-t", "13", file}, "unknown search type '13'"},
         {{"-t", "-1", file}, "unknown search type '-1'"},
-        {{"-f", "html", file}, "unknown format 'html' (text, csv or matches)"},
+        {{"-f", "html", file}, "unknown format 'html' (text, csv, matches, unique or jsonl)"},
+        {{"-f", "JSONL", file}, "unknown format 'JSONL' (text, csv, matches, unique or jsonl)"},
         {{"-j", "0", file}, "--jobs needs a number from 1 to 1024, not '0'"},
         {{"--jobs=2x", file}, "--jobs needs a number from 1 to 1024, not '2x'"},
         {{"-j", "+2", file}, "--jobs needs a number from 1 to 1024, not '+2'"},
@@ -141,6 +142,19 @@ TEST(Cli, UsageErrors) {
         {{"-o", "", file}, "the output file name is empty"},
         {{"-t", "Custom Text", file}, "the search type 'Custom Text' needs --text TEXT"},
         {{"-x", "abc", file}, "--text counts only for the types 'Custom Link' and 'Custom Text'"},
+        {{"-0"}, "no file or folder named"},
+        {{"--no-header", "-f", "csv"}, "no file or folder named"},
+        {{"--files-from"}, "option '--files-from' needs a value"},
+        {{file, "--files-from"}, "option '--files-from' needs a value"},
+        {{"--files-from", ""}, "the file list name is empty"},
+        {{"--files-from=", file}, "the file list name is empty"},
+        {{"-0", file}, "--null counts only with --files-from"},
+        {{"--null", "-f", "csv", file}, "--null counts only with --files-from"},
+        {{"--no-header", file}, "--no-header counts only for the format 'csv'"},
+        {{"-f", "jsonl", "--no-header", "--files-from", "-"}, "--no-header counts only for the format 'csv'"},
+        {{"--files-from", "-", "-t", "phone", "-x", "1"},
+         "--text counts only for the types 'Custom Link' and 'Custom Text'"},
+        {{"-0z", "--files-from", "-"}, "unknown option '-z'"},
     };
     for (const auto& c : cases) {
         const RunResult run = RunExtract(c.args);
@@ -155,7 +169,8 @@ TEST(Cli, HelpAndVersion) {
     const RunResult help = RunExtract({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: velmora-extract [OPTIONS] PATH...\n", 0), 0u);
-    for (const char* option : {"--type", "--text", "--format", "--output", "--jobs", "--language"}) {
+    for (const char* option : {"--type", "--text", "--format", "--output", "--jobs", "--language", "--files-from",
+                               "--null", "--no-header", "unique", "jsonl", "holding LF or TAB"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const RunResult version = RunExtract({"--version"});

@@ -39,7 +39,7 @@ std::vector<CsvRecord> CsvRows(const std::string& csv) {
 TEST(Walk, DeepTreeOnASmallStack) {
     TempDir dir;
     const testing::NestedFolders nest(dir.Path(), "d", 1500, "http://deep.example/");
-    const RunResult run = RunExtract({"-f", "csv", dir.Path()}, {}, {}, 256 << 10);
+    const RunResult run = RunExtract({"-f", "csv", dir.Path()}, {}, {}, {}, 256 << 10);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(CsvRows(run.out), (std::vector<CsvRecord>{{nest.FilePath(), "1", "http://deep.example/"}}));

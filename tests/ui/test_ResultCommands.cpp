@@ -28,6 +28,9 @@ using namespace velmora::testing;
 namespace {
 
 constexpr int MailtoType = 5;
+// The Save dialog's filters from 0: text, CSV, unique matches, then "All files".
+constexpr int UniqueMatchesFilter = 2;
+constexpr int AllFilesFilter = 3;
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -206,6 +209,8 @@ private slots:
     void saveAsksAgainForAnAppendedNameThatExists();
     void saveWithNoRows_data();
     void saveWithNoRows();
+    void saveUniqueMatchesUnderTheThirdFilter_data();
+    void saveUniqueMatchesUnderTheThirdFilter();
     void saveTitleCancelAndFailure();
     void printLaysOutTheTextReportPageAfterPage();
     void printOfEmptyListAndCancel();
@@ -674,9 +679,9 @@ void TestResultCommands::saveWritesTheReportOfTheChosenFilter_data() {
                                      << "report.Csv" << true;
     QTest::newRow("csv: report.txt") << 1 << "report.txt"
                                      << "report.txt.csv" << true;
-    QTest::newRow("all files: report") << 2 << "report"
+    QTest::newRow("all files: report") << AllFilesFilter << "report"
                                        << "report" << false;
-    QTest::newRow("all files: report.csv") << 2 << "report.csv"
+    QTest::newRow("all files: report.csv") << AllFilesFilter << "report.csv"
                                            << "report.csv" << false;
 }
 
@@ -751,7 +756,7 @@ void TestResultCommands::saveAsksAgainForAnAppendedNameThatExists() {
     QCOMPARE(FolderNames(out.Path()), std::vector<std::string>{"report.txt"});
 
     // A name that needs nothing appended is not asked about again.
-    AnswerSaveDialog(2, Q(out / "fresh"));
+    AnswerSaveDialog(AllFilesFilter, Q(out / "fresh"));
     fixture.Child<QAction>("SaveResults1")->trigger();
     QCOMPARE(boxes.seen.size(), size_t(1));
 }
@@ -761,7 +766,7 @@ void TestResultCommands::saveWithNoRows_data() {
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("text") << 0 << QByteArray();
     QTest::newRow("csv") << 1 << QByteArray("File name;Matches found;Matches\r\n");
-    QTest::newRow("all files") << 2 << QByteArray();
+    QTest::newRow("all files") << AllFilesFilter << QByteArray();
 }
 
 void TestResultCommands::saveWithNoRows() {
@@ -777,6 +782,41 @@ void TestResultCommands::saveWithNoRows() {
     AnswerSaveDialog(filter, Q(out / chosen));
     fixture.Child<QAction>("SaveResults1")->trigger();
     QCOMPARE(QByteArray::fromStdString(ReadBytes(out / chosen)), expected);
+}
+
+void TestResultCommands::saveUniqueMatchesUnderTheThirdFilter_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("report") << "report"
+                            << "report.txt";
+    QTest::newRow("report.TXT") << "report.TXT"
+                                << "report.TXT";
+    QTest::newRow("report.csv") << "report.csv"
+                                << "report.csv.txt";
+}
+
+void TestResultCommands::saveUniqueMatchesUnderTheThirdFilter() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    auto* dialog = fixture.Child<QFileDialog>("SaveDialog1");
+    QCOMPARE(dialog->nameFilters(),
+             (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("Comma Separated Values (*.csv)"),
+                          QStringLiteral("Unique matches (*.txt)"), QStringLiteral("All files (*)")}));
+    // A pending row, and texts that differ only in letter case, in a line end or in bytes that are
+    // no UTF-8: each is its own text, in the order first found.
+    form.AddResultRow("/in/a.txt", "x");
+    form.Model().AppendRow(FinishedRow("/in/new\nline", "x", {"abc", "ABC", "abc", "a\nb\tc", "\xe9\xff"}));
+    form.Model().AppendRow(FinishedRow("/in/c.txt", "x", {"ABC", "\xe9\xff", "\xe9\xff", "abc "}));
+    TempDir out;
+
+    AnswerSaveDialog(UniqueMatchesFilter, Q(out.Path()) + QLatin1Char('/') + typed);
+    QTest::mouseClick(fixture.Child<QToolButton>("btnSaveResults"), Qt::LeftButton);
+    QCOMPARE(ReadBytes(out / written.toStdString()),
+             std::string("2\t1\tabc\n2\t2\tABC\n1\t1\ta\nb\tc\n3\t2\t\xe9\xff\n1\t1\tabc \n"));
+    QCOMPARE(FolderNames(out.Path()).size(), size_t(1));
 }
 
 void TestResultCommands::saveTitleCancelAndFailure() {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Times the README's recipe for large runs, GNU parallel cutting a file list into batches that
+# velmora-extract --files-from searches in two job slots, against one velmora-extract -j2 run over the
+# same tree and one over the same list. Checks that the recipe's joined output is byte for byte that of
+# the run over the list, and prints the medians.
+#
+# Usage: bench/parallel.sh [CORPUS_DIR]
+#   CORPUS_DIR holds tree/; without it bench/corpus is used and made when missing (bench/make_corpus.sh).
+#   Environment: RUNS (default 5) timed runs per command, BATCH (default 500) files per batch.
+# Outputs and hyperfine's figures land in bench/results-parallel/.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+corpus=${1:-$here/corpus}
+runs=${RUNS:-5}
+batch=${BATCH:-500}
+results=$here/results-parallel
+build=$root/build-release
+
+"$root/scripts/install-deps.sh" hyperfine parallel
+if [[ ! -d "$corpus/tree" ]]; then
+  "$here/make_corpus.sh" "$corpus"
+fi
+
+echo "== Release build in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target velmora-extract >/dev/null
+velmora=$build/bin/velmora-extract
+
+export LC_ALL=C
+rm -rf "$results"
+mkdir -p "$results"
+list=$results/files.list
+find "$corpus/tree" -type f -print0 >"$list"
+files=$(tr -cd '\0' <"$list" | wc -c)
+
+names=("one run -j2 over the tree" "one run -j2 over the list" "parallel -j2, batches of $batch")
+commands=(
+  "$velmora -f matches -j2 $corpus/tree"
+  "$velmora -f matches -j2 --files-from $list -0"
+  "parallel --pipe --recend '\\0' -N $batch --keep-order -j 2 $velmora -j1 -f matches --files-from - -0 <$list"
+)
+for i in "${!commands[@]}"; do
+  sh -c "${commands[$i]}" >"$results/out$i"
+  hyperfine --style none --warmup 1 --runs "$runs" --export-csv "$results/time$i.csv" \
+    "${commands[$i]} >/dev/null" >/dev/null
+done
+
+cmp -s "$results/out1" "$results/out2" || { echo "the recipe's output differs from the run over the list" >&2; exit 1; }
+cmp -s <(sort "$results/out0") <(sort "$results/out1") || { echo "the runs over the tree and the list differ" >&2; exit 1; }
+
+echo
+echo "Tree of $files files, -f matches, $(wc -l <"$results/out0") matches; medians of $runs runs:"
+echo
+echo "| command | median | relative |"
+echo "|---|---:|---:|"
+base=$(awk -F, 'NR == 2 {print $4}' "$results/time0.csv")
+for i in "${!commands[@]}"; do
+  awk -F, -v name="${names[$i]}" -v base="$base" \
+    'NR == 2 {printf "| %s | %.3f s | %.2f x |\n", name, $4, $4 / base}' "$results/time$i.csv"
+done

@@ -1,0 +1,102 @@
+#include "core/ReportFormat.h"
+
+#include <array>
+
+#include "core/JsonLinesReport.h"
+#include "core/UniqueMatchesReport.h"
+#include "core/reports.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::array kFormats{
+    ReportFormatInfo{ReportFormat::Text, "text", "the text report (default)", "Text files (*.txt)", ".txt"},
+    ReportFormatInfo{ReportFormat::Csv, "csv", "the CSV report", "Comma Separated Values (*.csv)", ".csv"},
+    ReportFormatInfo{ReportFormat::Matches, "matches", "every match on a line of its own, file by file", "", ""},
+    ReportFormatInfo{ReportFormat::Unique, "unique",
+                     "each distinct match once, in the order found: occurrences TAB\n"
+                     "number of files TAB text LF (a custom text holding LF or TAB\n"
+                     "is written as it is)",
+                     "Unique matches (*.txt)", ".txt"},
+    ReportFormatInfo{ReportFormat::JsonLines, "jsonl",
+                     "one JSON object per file and line: path, count, elapsed,\n"
+                     "elapsed_ms, status, error (failed files only), matches; a\n"
+                     "text that is not UTF-8 is {\"bytes\": \"<base64>\"}",
+                     "", ""},
+};
+
+class TextReportPrinter final : public ReportPrinter {
+public:
+    void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
+        AppendTextReportBlock(out, row, spill);
+    }
+};
+
+class CsvReportPrinter final : public ReportPrinter {
+public:
+    explicit CsvReportPrinter(bool header) : m_header(header) {}
+    void AppendStart(std::string& out) override {
+        if (m_header) {
+            out += CsvReportHeader;
+        }
+    }
+    void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
+        AppendCsvRecord(out, row, spill);
+    }
+
+private:
+    bool m_header;
+};
+
+// Every match on a line of its own, ended by LF, row after row.
+class MatchesPrinter final : public ReportPrinter {
+public:
+    void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
+        if (!row.matches) {
+            return;
+        }
+        for (const std::string_view match : *row.matches) {
+            out += match;
+            out += '\n';
+            if (spill) {
+                spill(out);
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::span<const ReportFormatInfo> ReportFormats() {
+    return kFormats;
+}
+
+std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const ReportOptions& options) {
+    switch (format) {
+        case ReportFormat::Csv:
+            return std::make_unique<CsvReportPrinter>(options.csvHeader);
+        case ReportFormat::Matches:
+            return std::make_unique<MatchesPrinter>();
+        case ReportFormat::Unique:
+            return std::make_unique<UniqueMatchesPrinter>();
+        case ReportFormat::JsonLines:
+            return std::make_unique<JsonLinesPrinter>();
+        case ReportFormat::Text:
+            break;
+    }
+    return std::make_unique<TextReportPrinter>();
+}
+
+std::string BuildReport(ReportFormat format, const std::vector<ResultRow>& rows) {
+    const std::unique_ptr<ReportPrinter> printer = MakeReportPrinter(format);
+    std::string report;
+    printer->AppendStart(report);
+    for (const ResultRow& row : rows) {
+        printer->AppendRow(report, row, {}, {});
+    }
+    printer->AppendEnd(report, {});
+    return report;
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+// The report formats that the window's Save dialog and velmora-extract share: one table of what each
+// format is called, and one printer per format that writes a report row by row.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/extraction.h"
+#include "core/reports.h"
+
+namespace velmora {
+
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
+
+struct ReportFormatInfo {
+    ReportFormat format;
+    std::string_view name;        // velmora-extract's --format value
+    std::string_view help;        // velmora-extract's --help description; LF breaks it into lines
+    std::string_view saveFilter;  // the Save dialog's filter; empty when the window does not offer the format
+    std::string_view extension;   // what Save appends to a name that lacks it
+};
+
+// Every format, in the order of the Save dialog's filters and of --help.
+std::span<const ReportFormatInfo> ReportFormats();
+
+// Choices that only the command line offers; the defaults give the reports the window saves.
+struct ReportOptions {
+    bool csvHeader = true;  // false: the CSV report starts with its first record, so that reports concatenate
+};
+
+// Writes one report: its start, then each row as it comes, then its end, each appended to out.
+class ReportPrinter {
+public:
+    virtual ~ReportPrinter() = default;
+
+    virtual void AppendStart(std::string& out) { (void)out; }
+
+    // failure is the message of a search that failed on this row, empty otherwise. spill may be empty.
+    virtual void AppendRow(std::string& out, const ResultRow& row, std::string_view failure, const SpillFn& spill) = 0;
+
+    virtual void AppendEnd(std::string& out, const SpillFn& spill) {
+        (void)out;
+        (void)spill;
+    }
+};
+
+// The one place that picks the printer of a format.
+std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const ReportOptions& options = {});
+
+// The whole report of rows in one text, as Save writes it.
+std::string BuildReport(ReportFormat format, const std::vector<ResultRow>& rows);
+
+}  // namespace velmora

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/JsonLinesReport.h"
+#include "core/ReportFormat.h"
+#include "core/reports.h"
+
+namespace velmora {
+namespace {
+
+using namespace std::string_literals;
+
+ResultRow FinishedRow(const std::string& path, std::initializer_list<std::string_view> matches,
+                      const std::string& elapsed = "00:00:00:16") {
+    ResultRow row = NewResultRow(path, "(x)");
+    row.matches.emplace();
+    for (const std::string_view match : matches) {
+        row.matches->Append(match);
+    }
+    row.countText = std::to_string(matches.size());
+    row.elapsedText = elapsed;
+    row.statusText = "Done.";
+    return row;
+}
+
+std::vector<ResultRow> MixedRows() {
+    return {NewResultRow("/in/a.txt", "(x)"), FinishedRow("/in/b\"q;\n.txt", {"abc", "ABC", "abc"}),
+            FinishedRow("/in/\xe9.txt", {}, "01:02:03:045"), FinishedRow("/in/d", {"ABC", "x\"y"})};
+}
+
+TEST(ReportFormats, TextAndCsvGiveTheReportsOfTheirBuilders) {
+    for (const std::vector<ResultRow>& rows : {std::vector<ResultRow>{}, MixedRows()}) {
+        EXPECT_EQ(BuildReport(ReportFormat::Text, rows), BuildTextReport(rows));
+        EXPECT_EQ(BuildReport(ReportFormat::Csv, rows), BuildCsvReport(rows));
+    }
+    EXPECT_EQ(BuildReport(ReportFormat::Matches, MixedRows()), "abc\nABC\nabc\nABC\nx\"y\n");
+}
+
+TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {
+    std::set<std::string_view> names;
+    std::vector<std::string_view> filters;
+    for (const ReportFormatInfo& info : ReportFormats()) {
+        EXPECT_TRUE(names.insert(info.name).second) << info.name;
+        EXPECT_NE(MakeReportPrinter(info.format), nullptr);
+        EXPECT_EQ(info.saveFilter.empty(), info.extension.empty()) << info.name;
+        if (!info.saveFilter.empty()) {
+            filters.push_back(info.saveFilter);
+        }
+    }
+    EXPECT_EQ(filters, (std::vector<std::string_view>{"Text files (*.txt)", "Comma Separated Values (*.csv)",
+                                                      "Unique matches (*.txt)"}));
+}
+
+TEST(ReportFormats, CsvWithoutHeaderStartsWithTheFirstRecord) {
+    ReportOptions options;
+    options.csvHeader = false;
+    const auto printer = MakeReportPrinter(ReportFormat::Csv, options);
+    std::string out;
+    printer->AppendStart(out);
+    for (const ResultRow& row : MixedRows()) {
+        printer->AppendRow(out, row, {}, {});
+    }
+    printer->AppendEnd(out, {});
+    EXPECT_EQ(std::string(CsvReportHeader) + out, BuildCsvReport(MixedRows()));
+}
+
+TEST(UniqueMatches, DistinctTextsInOrderOfFirstOccurrenceWithTheirCounts) {
+    const struct {
+        const char* name;
+        std::vector<ResultRow> rows;
+        std::string expected;
+    } cases[] = {
+        {"no rows", {}, ""},
+        {"pending and empty rows only", {NewResultRow("/a", "(x)"), FinishedRow("/b", {})}, ""},
+        {"letter case and order", MixedRows(), "2\t1\tabc\n2\t2\tABC\n1\t1\tx\"y\n"},
+        {"a file searched twice counts twice",
+         {FinishedRow("/a", {"u", "v"}), FinishedRow("/a", {"v"})},
+         "1\t1\tu\n2\t2\tv\n"},
+        {"bytes compared as bytes, line ends and tabs written as they are",
+         {FinishedRow("/a", {std::string_view("a\0b", 3), "a", "\xe9\xff", "l\nf\tt", "\xe9\xff "}),
+          FinishedRow("/b", {std::string_view("a\0b", 3), "l\nf\tt"})},
+         "2\t2\ta\0b\n1\t1\ta\n1\t1\t\xe9\xff\n2\t2\tl\nf\tt\n1\t1\t\xe9\xff \n"s},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildReport(ReportFormat::Unique, c.rows), c.expected) << c.name;
+    }
+}
+
+TEST(UniqueMatches, WritesNothingBeforeTheEndAndHandsEachLineOver) {
+    const auto printer = MakeReportPrinter(ReportFormat::Unique);
+    std::string out;
+    printer->AppendStart(out);
+    for (const ResultRow& row : MixedRows()) {
+        printer->AppendRow(out, row, {}, {});
+    }
+    EXPECT_EQ(out, "");
+    std::string taken;
+    printer->AppendEnd(out, [&taken](std::string& text) {
+        taken += text;
+        text.clear();
+    });
+    EXPECT_EQ(taken, "2\t1\tabc\n2\t2\tABC\n1\t1\tx\"y\n");
+    EXPECT_EQ(out, "");
+}
+
+TEST(JsonLines, Utf8Validity) {
+    const struct {
+        std::string_view text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain ASCII \x01\x7f", true},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", true},
+        {"\xc3", false},              // cut short
+        {"\xe2\x82", false},          // cut short
+        {"\xc0\x80", false},          // overlong NUL
+        {"\xc1\xbf", false},          // overlong
+        {"\xe0\x9f\xbf", false},      // overlong three bytes
+        {"\xf0\x8f\xbf\xbf", false},  // overlong four bytes
+        {"\xed\xa0\x80", false},      // a surrogate
+        {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\xf5\x80\x80\x80", false},  // no such lead byte
+        {"\x80", false},              // a continuation byte alone
+        {"\xc3\xa9\xff", false},      // valid, then not
+        {"\xe2\x28\xa1", false},      // second byte no continuation
+        {std::string_view("a\0b", 3), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+    }
+}
+
+TEST(JsonLines, TextsAsStringsOrBase64) {
+    const struct {
+        std::string_view text;
+        std::string_view json;
+    } cases[] = {
+        {"", "\"\""},
+        {"a\"b\\c/d", "\"a\\\"b\\\\c/d\""},
+        {"\n\r\t\b\f", "\"\\n\\r\\t\\u0008\\u000c\""},
+        {std::string_view("\0\x1f\x7f", 3), "\"\\u0000\\u001f\x7f\""},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"\xff", "{\"bytes\": \"/w==\"}"},
+        {"\xe9t", "{\"bytes\": \"6XQ=\"}"},
+        {"\xe9t\xe9", "{\"bytes\": \"6XTp\"}"},
+        {"\"\xe9\n", "{\"bytes\": \"IukK\"}"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendJsonText(out, c.text);
+        EXPECT_EQ(out, c.json) << testing::PrintToString(std::string(c.text));
+    }
+}
+
+TEST(JsonLines, ElapsedMilliseconds) {
+    const struct {
+        std::string_view text;
+        std::optional<unsigned long long> milliseconds;
+    } cases[] = {
+        {"00:00:00", 0},
+        {"00:00:00:16", 16},
+        {"00:00:00:120", 120},
+        {"01:02:03:045", 3723045},
+        {"1193:02:47:295", 4294967295ULL},
+        {"", std::nullopt},
+        {"00:00", std::nullopt},
+        {"00:00:00:", std::nullopt},
+        {"00:00:00:1:2", std::nullopt},
+        {"00:0x:00", std::nullopt},
+        {"-1:00:00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ElapsedMilliseconds(c.text), c.milliseconds) << c.text;
+    }
+}
+
+TEST(JsonLines, OneObjectPerRowWithTheErrorOfAFailedRow) {
+    const auto printer = MakeReportPrinter(ReportFormat::JsonLines);
+    std::string out;
+    printer->AppendStart(out);
+    const std::vector<ResultRow> rows = MixedRows();
+    printer->AppendRow(out, rows[1], {}, {});
+    ResultRow failed = NewResultRow("/in/\xff", "(x)");
+    failed.statusText = "Extracting...";
+    printer->AppendRow(out, failed, "Cannot open file \"/in/\xff\". Permission denied", {});
+    printer->AppendRow(out, rows[2], {}, {});
+    printer->AppendEnd(out, {});
+    EXPECT_EQ(out,
+              "{\"path\": \"/in/b\\\"q;\\n.txt\", \"count\": 3, \"elapsed\": \"00:00:00:16\", \"elapsed_ms\": 16, "
+              "\"status\": \"Done.\", \"matches\": [\"abc\", \"ABC\", \"abc\"]}\n"
+              "{\"path\": {\"bytes\": \"L2luL/8=\"}, \"count\": 0, \"elapsed\": \"00:00:00\", \"elapsed_ms\": 0, "
+              "\"status\": \"Extracting...\", \"error\": {\"bytes\": "
+              "\"Q2Fubm90IG9wZW4gZmlsZSAiL2luL/8iLiBQZXJtaXNzaW9uIGRlbmllZA==\"}, "
+              "\"matches\": []}\n"
+              "{\"path\": {\"bytes\": \"L2luL+kudHh0\"}, \"count\": 0, \"elapsed\": \"01:02:03:045\", "
+              "\"elapsed_ms\": 3723045, \"status\": \"Done.\", \"matches\": []}\n");
+}
+
+}  // namespace
+}  // namespace velmora
