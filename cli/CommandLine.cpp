@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/patterns.h"
 
@@ -14,7 +16,6 @@ namespace velmora::cli {
 namespace {
 
 constexpr int kMaxJobs = 1024;
-constexpr int kFirstCustomType = SearchTypeCount - 2;
 
 enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader };
 
@@ -40,6 +41,22 @@ std::optional<int> ParseNumber(std::string_view text, int low, int high) {
         return std::nullopt;
     }
     return value;
+}
+
+// "'Custom Link' and 'Custom Text'": the types that take --text, quoted.
+std::string CustomTypeNames() {
+    std::vector<std::string> names;
+    for (const SearchTypeRow& type : SearchTypeTable) {
+        if (type.kind == SearchKind::CustomText) {
+            names.push_back("'" + std::string(type.text) + "'");
+        }
+    }
+    std::string joined;
+    for (size_t index = 0; index < names.size(); ++index) {
+        joined += index == 0 ? "" : index + 1 == names.size() ? " and " : ", ";
+        joined += names[index];
+    }
+    return joined;
 }
 
 int ParseSearchType(std::string_view text) {
@@ -203,12 +220,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
     }
-    const bool custom = line.searchType >= kFirstCustomType;
+    const bool custom = IsCustomSearchType(line.searchType);
     if (custom && !haveText) {
         throw UsageError{"the search type '" + std::string(SearchTypeTexts()[line.searchType]) + "' needs --text TEXT"};
     }
     if (!custom && haveText) {
-        throw UsageError{"--text counts only for the types 'Custom Link' and 'Custom Text'"};
+        throw UsageError{"--text counts only for the types " + CustomTypeNames()};
     }
     return line;
 }
@@ -222,12 +239,16 @@ std::string HelpText() {
     return "Usage: velmora-extract [OPTIONS] PATH...\n"
            "Searches every named file, and every file below every named folder, and reports the matches.\n"
            "\n"
-           "  -t, --type TYPE      what to look for, letter case ignored, or its number 0-12:\n"
+           "  -t, --type TYPE      what to look for, letter case ignored, or its number 0-" +
+           std::to_string(SearchTypeCount - 1) +
+           ":\n"
            "                       " +
            types +
            "\n"
            "                       (default http://)\n"
-           "  -x, --text TEXT      the literal text that 'Custom Link' and 'Custom Text' look for\n"
+           "  -x, --text TEXT      the literal text that " +
+           CustomTypeNames() +
+           " look for\n"
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"

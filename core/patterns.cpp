@@ -14,12 +14,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::array<std::string_view, SearchTypeCount> kSearchTypeTexts = {
-    "file://", "ftp://", "gopher://", "http://", "https://", "mailto:", "news:",
-    "telnet:", "wais:",  "phone",     "fax",     "Custom Link", "Custom Text"};
-
 constexpr std::string_view kNumberEntry = R"(\d+[\- ]*\d+)";
-constexpr int kFirstNumberType = 9;
 
 // The link body "(?:[set]+|\w+)+" matches exactly the runs of characters from the union of the
 // two sets, but backtracks once per repetition: a 10 MB link exhausts PCRE2's limits. The flat
@@ -42,14 +37,34 @@ std::string LibraryErrorText(int errorCode) {
     return reinterpret_cast<const char*>(buffer);
 }
 
+// The built-in pattern of a type, as rows carry it, and the text that is compiled for it.
+std::string BuiltInPattern(const SearchTypeRow& type, std::string_view linkBody) {
+    if (type.kind == SearchKind::Link) {
+        return "(" + std::string(type.text) + std::string(linkBody);
+    }
+    return "(" + std::string(kNumberEntry) + ")";
+}
+
+template <typename Make>
+std::array<std::string, LinkPatternCount> MakeBuiltInPatterns(Make make) {
+    std::array<std::string, LinkPatternCount> patterns;
+    for (int type = 0; type < LinkPatternCount; ++type) {
+        patterns[type] = make(SearchTypeTable[type]);
+    }
+    return patterns;
+}
+
+const std::array<std::string, LinkPatternCount>& CompiledLinkPatterns() {
+    static const auto compiled =
+        MakeBuiltInPatterns([](const SearchTypeRow& type) { return BuiltInPattern(type, kFlatLinkBody); });
+    return compiled;
+}
+
 // The text that is actually compiled for a pattern: the flat body for the built-in link patterns.
 std::string CompilableForm(const std::string& pattern) {
-    for (int type = 0; type < kFirstNumberType; ++type) {
-        const std::string_view scheme = kSearchTypeTexts[type];
-        if (pattern.size() == 1 + scheme.size() + LinkBodySuffix.size() && pattern[0] == '(' &&
-            std::string_view(pattern).substr(1, scheme.size()) == scheme &&
-            std::string_view(pattern).substr(1 + scheme.size()) == LinkBodySuffix) {
-            return "(" + std::string(scheme) + std::string(kFlatLinkBody);
+    for (int type = 0; type < LinkPatternCount; ++type) {
+        if (LinkPatterns[type] == pattern) {
+            return CompiledLinkPatterns()[type];
         }
     }
     return pattern;
@@ -116,8 +131,7 @@ public:
                 return;
             }
             if (result < 0) {
-                throw AppError("The search stopped with an error of the pattern library: " +
-                               LibraryErrorText(result));
+                throw AppError("The search stopped with an error of the pattern library: " + LibraryErrorText(result));
             }
             const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(m_matchData.get());
             const int groups = result == 0 ? static_cast<int>(kOffsetPairs) : result;
@@ -137,8 +151,8 @@ public:
 private:
     int Match(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
         if (m_useJit) {
-            const int result = pcre2_jit_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY,
-                                               m_matchData.get(), m_matchContext.get());
+            const int result = pcre2_jit_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY, m_matchData.get(),
+                                               m_matchContext.get());
             if (result != PCRE2_ERROR_JIT_STACKLIMIT) {
                 return result;
             }
@@ -177,20 +191,23 @@ CompiledPattern& CachedPattern(const std::string& pattern) {
 
 }  // namespace
 
-std::array<std::string, LinkPatternCount> LinkPatterns = {
-    "file://", "ftp://", "gopher://", "http://", "https://", "mailto:", "news:", "telnet:", "wais:",
-    std::string(kNumberEntry), std::string(kNumberEntry)};
+const std::array<std::string, LinkPatternCount> LinkPatterns =
+    MakeBuiltInPatterns([](const SearchTypeRow& type) { return BuiltInPattern(type, LinkBodySuffix); });
 
 const std::array<std::string_view, SearchTypeCount>& SearchTypeTexts() {
-    return kSearchTypeTexts;
+    static const auto texts = [] {
+        std::array<std::string_view, SearchTypeCount> items;
+        for (int type = 0; type < SearchTypeCount; ++type) {
+            items[type] = SearchTypeTable[type].text;
+        }
+        return items;
+    }();
+    return texts;
 }
 
 void BuildLinkPatterns() {
-    // Completed from the base entries rather than from the current ones, so that a second call
-    // leaves the table as the first one did.
-    for (int index = 0; index < LinkPatternCount; ++index) {
-        const std::string base(index < kFirstNumberType ? kSearchTypeTexts[index] : kNumberEntry);
-        LinkPatterns[index] = index < kFirstNumberType ? "(" + base + std::string(LinkBodySuffix) : "(" + base + ")";
+    for (const std::string& pattern : LinkPatterns) {
+        CompiledPattern check(pattern);
     }
 }
 

@@ -10,22 +10,66 @@
 
 namespace velmora {
 
-// Index into the fixed list of search types shown in the New Search dialog.
-inline constexpr int SearchTypeCount = 13;
-inline constexpr int DefaultSearchType = 3;  // "http://"
-inline constexpr int LinkPatternCount = SearchTypeCount - 2;
+// What a search type looks for: a link of one scheme, a phone or fax number, or the user's own text.
+enum class SearchKind { Link, Number, CustomText };
 
-// The item texts of the search types, in index order; no language file replaces them.
+// One search type: the item text that the New Search dialog lists and velmora-extract's -t takes (no
+// language file replaces it), and what it looks for. A link type's text is also its scheme, which
+// holds no character special in a regular expression.
+struct SearchTypeRow {
+    std::string_view text;
+    SearchKind kind;
+};
+
+// Every search type, in the order of the dialog's list: a search type is an index into this table.
+// Adding a type is one row; the custom types stay last, since the built-in patterns are indexed by type.
+inline constexpr std::array SearchTypeTable = {
+    SearchTypeRow{"file://", SearchKind::Link},
+    SearchTypeRow{"ftp://", SearchKind::Link},
+    SearchTypeRow{"gopher://", SearchKind::Link},
+    SearchTypeRow{"http://", SearchKind::Link},
+    SearchTypeRow{"https://", SearchKind::Link},
+    SearchTypeRow{"mailto:", SearchKind::Link},
+    SearchTypeRow{"news:", SearchKind::Link},
+    SearchTypeRow{"telnet:", SearchKind::Link},
+    SearchTypeRow{"wais:", SearchKind::Link},
+    SearchTypeRow{"phone", SearchKind::Number},
+    SearchTypeRow{"fax", SearchKind::Number},
+    SearchTypeRow{"Custom Link", SearchKind::CustomText},
+    SearchTypeRow{"Custom Text", SearchKind::CustomText},
+};
+
+inline constexpr int SearchTypeCount = static_cast<int>(SearchTypeTable.size());
+inline constexpr int DefaultSearchType = 3;  // "http://"
+
+// The types with a built-in pattern: every type before the first custom one.
+inline constexpr int LinkPatternCount = [] {
+    int count = 0;
+    while (count < SearchTypeCount && SearchTypeTable[count].kind != SearchKind::CustomText) {
+        ++count;
+    }
+    return count;
+}();
+
+// True for the types that search for the user's own text (the dialog shows its text field for them).
+constexpr bool IsCustomSearchType(int searchType) {
+    return searchType >= 0 && searchType < SearchTypeCount &&
+           SearchTypeTable[searchType].kind == SearchKind::CustomText;
+}
+
+// The item texts of the search types, in index order.
 const std::array<std::string_view, SearchTypeCount>& SearchTypeTexts();
 
 // Closes the capturing group that a scheme entry opens: a run of link-body characters.
 inline constexpr std::string_view LinkBodySuffix = R"((?:[\$\+\%\~\/\?\;\:\@\&\=\.\-]+|\w+)+))";
 
-// The process-wide table of link patterns: the base entries until BuildLinkPatterns completes
-// them in place, read only afterwards.
-extern std::array<std::string, LinkPatternCount> LinkPatterns;
+// The built-in pattern of every type before the custom ones: a link type's "(" + scheme +
+// LinkBodySuffix, a number type's "(\d+[\- ]*\d+)". Made from SearchTypeTable when the program is
+// loaded and constant afterwards, so a search never meets an incomplete table.
+extern const std::array<std::string, LinkPatternCount> LinkPatterns;
 
-// Completes LinkPatterns: schemes become "(" + scheme + LinkBodySuffix, phone and fax "(" + entry + ")".
+// The start-up step that readies the link patterns: the table is complete from program load, and
+// this checks that every built-in pattern compiles. Throws AppError naming the library's complaint.
 void BuildLinkPatterns();
 
 // Makes every regular-expression metacharacter of text literal by a backslash before it.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MatchList.h"
+#include "core/patterns.h"
 
 namespace velmora::fuzzing {
 
@@ -102,16 +103,19 @@ inline std::vector<std::string_view> CollectReference(std::string_view text, Anc
     return found;
 }
 
-// The rule behind a search type: 0 to 8 the schemes, 9 and 10 numbers, 11 and 12 the custom text.
+// The rule behind a search type's kind: a link of its scheme, a number, or the custom text.
 inline std::vector<std::string_view> CollectReferenceForType(std::string_view text, int searchType,
-                                                             std::string_view schemeOrCustom) {
-    if (searchType < 9) {
-        return CollectReference(text, MatchLink, schemeOrCustom);
+                                                             std::string_view custom) {
+    const velmora::SearchTypeRow& type = velmora::SearchTypeTable[searchType];
+    switch (type.kind) {
+        case velmora::SearchKind::Link:
+            return CollectReference(text, MatchLink, type.text);
+        case velmora::SearchKind::Number:
+            return CollectReference(text, MatchNumber, {});
+        case velmora::SearchKind::CustomText:
+            break;
     }
-    if (searchType < 11) {
-        return CollectReference(text, MatchNumber, {});
-    }
-    return CollectReference(text, MatchLiteral, schemeOrCustom);
+    return CollectReference(text, MatchLiteral, custom);
 }
 
 inline std::string Printable(std::string_view bytes) {

@@ -21,12 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
     fuzzing::FuzzInput input(data, size);
     const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
-    const std::string_view custom = searchType >= LinkPatternCount ? input.TakeShortString() : std::string_view{};
+    const std::string_view custom = IsCustomSearchType(searchType) ? input.TakeShortString() : std::string_view{};
     const std::string_view text = input.TakeRest();
     MatchList matches;
     ExtractMatches(text, PatternForSearchType(searchType, custom), true, matches);
-    const std::string_view literal = searchType < 9 ? SearchTypeTexts()[searchType] : custom;
-    fuzzing::RequireSameMatches(matches, fuzzing::CollectReferenceForType(text, searchType, literal),
+    fuzzing::RequireSameMatches(matches, fuzzing::CollectReferenceForType(text, searchType, custom),
                                 SearchTypeTexts()[searchType]);
     return 0;
 }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::FuzzInput input(data, size);
     const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
     const std::size_t blockBytes = 1 + input.TakeByte() % 64;
-    const std::string_view custom = searchType >= LinkPatternCount ? input.TakeShortString() : std::string_view{};
+    const std::string_view custom = IsCustomSearchType(searchType) ? input.TakeShortString() : std::string_view{};
     const std::string_view content = input.TakeRest();
     const std::string pattern = PatternForSearchType(searchType, custom);
 

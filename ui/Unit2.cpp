@@ -346,5 +346,5 @@ void TFormNewSearch::btnClearClick() {
 }
 
 void TFormNewSearch::cbSearchTypeChange() {
-    edSearchText->setVisible(cbSearchType->currentIndex() >= cbSearchType->count() - 2);
+    edSearchText->setVisible(velmora::IsCustomSearchType(cbSearchType->currentIndex()));
 }

@@ -15,6 +15,35 @@ std::vector<std::string> Collect(std::string_view text, const std::string& patte
     return {list.begin(), list.end()};
 }
 
+// The table is complete from program load: no start-up step has to run before a search.
+TEST(SearchTypeTable, BuiltInPatternsFollowTheirKindWithoutStartUp) {
+    const std::string body(LinkBodySuffix);
+    int customTypes = 0;
+    for (int type = 0; type < SearchTypeCount; ++type) {
+        const SearchTypeRow& row = SearchTypeTable[type];
+        const std::string pattern = PatternForSearchType(type, "a.b");
+        switch (row.kind) {
+            case SearchKind::Link:
+                EXPECT_EQ(pattern, "(" + std::string(row.text) + body) << type;
+                EXPECT_EQ(Collect(" x" + std::string(row.text) + "a/b c", pattern),
+                          std::vector<std::string>{std::string(row.text) + "a/b"})
+                    << type;
+                break;
+            case SearchKind::Number:
+                EXPECT_EQ(pattern, R"((\d+[\- ]*\d+))") << type;
+                break;
+            case SearchKind::CustomText:
+                EXPECT_EQ(pattern, R"((a\.b))") << type;
+                EXPECT_EQ(type, LinkPatternCount + customTypes++) << "custom types come last";
+                break;
+        }
+        EXPECT_EQ(IsCustomSearchType(type), row.kind == SearchKind::CustomText) << type;
+    }
+    EXPECT_EQ(customTypes, SearchTypeCount - LinkPatternCount);
+    EXPECT_EQ(SearchTypeCount, 13);
+    EXPECT_EQ(LinkPatternCount, 11);
+}
+
 class PatternsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { BuildLinkPatterns(); }

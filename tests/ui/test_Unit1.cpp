@@ -126,6 +126,7 @@ private slots:
     void languageFileAppliedAtStartUp();
     void languageButtonRecordsAndApplies();
     void failingStartUpStepSkipsTheRest();
+    void searchAfterFailedStartUpFindsLinks();
     void dropTestsExpandsAndQueues();
     void droppedFolderQueuesOnlyItsRegularFiles();
     void helpEntriesOpenTheHomePage();
@@ -750,6 +751,29 @@ void TestFormMain::failingStartUpStepSkipsTheRest() {
     }
     QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->text(), QStringLiteral("Start"));
     QVERIFY(fixture->NewSearchForm() != nullptr);
+}
+
+// The link patterns do not depend on the start-up steps: a search composed after a failed step
+// still finds every link.
+void TestFormMain::searchAfterFailedStartUpFindsLinks() {
+    const std::string unreadable = UnreadableRegularFile();
+    if (unreadable.empty()) {
+        QSKIP("this system has no regular file that root cannot read");
+    }
+    TempDir languages;
+    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    FormFixture fixture("LanguageFile=" + (languages / "locked.lng") + "\r\n");
+    QCOMPARE(seen->size(), size_t(1));
+    TFormMain& form = fixture.Form();
+    const std::string page = fixture.Folder().Write("page.html", "see http://a.example/one and HTTP://b.example/two");
+    form.NewSearchForm()->AddEntries({page});
+    WhenModalOpens<TFormNewSearch>([](TFormNewSearch* dialog) { dialog->findChild<QPushButton*>("btnOK")->click(); });
+    QTest::mouseClick(fixture.Child<QToolButton>("btnNewSearch"), Qt::LeftButton);
+    QTRY_VERIFY(form.Model().rowCount() == 1 && !form.Running());
+    QCOMPARE(MatchTexts(form.Model().Row(0)),
+             (std::vector<std::string>{"http://a.example/one", "HTTP://b.example/two"}));
 }
 
 void TestFormMain::dropTestsExpandsAndQueues() {
