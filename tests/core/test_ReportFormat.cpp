@@ -9,24 +9,14 @@
 #include "core/JsonLinesReport.h"
 #include "core/ReportFormat.h"
 #include "core/reports.h"
+#include "tests/core/FinishedRow.h"
 
 namespace velmora {
 namespace {
 
 using namespace std::string_literals;
 
-ResultRow FinishedRow(const std::string& path, std::initializer_list<std::string_view> matches,
-                      const std::string& elapsed = "00:00:00:16") {
-    ResultRow row = NewResultRow(path, "(x)");
-    row.matches.emplace();
-    for (const std::string_view match : matches) {
-        row.matches->Append(match);
-    }
-    row.countText = std::to_string(matches.size());
-    row.elapsedText = elapsed;
-    row.statusText = "Done.";
-    return row;
-}
+using testing::FinishedRow;
 
 std::vector<ResultRow> MixedRows() {
     return {NewResultRow("/in/a.txt", "(x)"), FinishedRow("/in/b\"q;\n.txt", {"abc", "ABC", "abc"}),
@@ -131,7 +121,7 @@ TEST(JsonLines, Utf8Validity) {
         {std::string_view("a\0b", 3), true},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(IsValidUtf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
     }
 }
 
@@ -153,7 +143,7 @@ TEST(JsonLines, TextsAsStringsOrBase64) {
     for (const auto& c : cases) {
         std::string out;
         AppendJsonText(out, c.text);
-        EXPECT_EQ(out, c.json) << testing::PrintToString(std::string(c.text));
+        EXPECT_EQ(out, c.json) << ::testing::PrintToString(std::string(c.text));
     }
 }
 

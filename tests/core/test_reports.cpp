@@ -15,6 +15,7 @@
 #include "core/AppError.h"
 #include "core/extraction.h"
 #include "core/reports.h"
+#include "tests/core/FinishedRow.h"
 
 namespace velmora {
 namespace {
@@ -22,18 +23,7 @@ namespace {
 using testing::ReadAll;
 using testing::TempDir;
 
-ResultRow FinishedRow(const std::string& path, std::initializer_list<std::string_view> matches,
-                      const std::string& elapsed = "00:00:00:16") {
-    ResultRow row = NewResultRow(path, "(x)");
-    row.matches.emplace();
-    for (const std::string_view match : matches) {
-        row.matches->Append(match);
-    }
-    row.countText = std::to_string(matches.size());
-    row.elapsedText = elapsed;
-    row.statusText = "Done.";
-    return row;
-}
+using testing::FinishedRow;
 
 // The two rows of the worked example: one still waiting, one finished with two matches.
 std::vector<ResultRow> ExampleRows() {

@@ -65,6 +65,17 @@ void OnFirstExtracting(TFormMain& form, std::function<void(int row)> action) {
                                    });
 }
 
+// Settings that name a language file which cannot be read, so that start-up fails at loading the
+// settings; empty where this system has no such file.
+std::string SettingsWithUnreadableLanguage(const TempDir& languages) {
+    const std::string unreadable = UnreadableRegularFile();
+    if (unreadable.empty()) {
+        return {};
+    }
+    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
+    return "LanguageFile=" + (languages / "locked.lng") + "\r\n";
+}
+
 // Records the URLs the window asks the desktop to open.
 class UrlRecorder : public QObject {
     Q_OBJECT
@@ -721,12 +732,11 @@ void TestFormMain::languageButtonRecordsAndApplies() {
 }
 
 void TestFormMain::failingStartUpStepSkipsTheRest() {
-    const std::string unreadable = UnreadableRegularFile();
-    if (unreadable.empty()) {
+    TempDir languages;
+    const std::string settings = SettingsWithUnreadableLanguage(languages);
+    if (settings.empty()) {
         QSKIP("this system has no regular file that root cannot read");
     }
-    TempDir languages;
-    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
     auto seen = std::make_shared<std::vector<BoxSeen>>();
     // The box comes while the window is still hidden: it opens centred on the screen.
     QPoint boxOffCentre(-1000, -1000);
@@ -735,7 +745,7 @@ void TestFormMain::failingStartUpStepSkipsTheRest() {
         seen->push_back({box->icon(), box->windowTitle(), box->text(), box->standardButtons(), box->textFormat()});
         box->button(QMessageBox::Ok)->click();
     });
-    FormFixture fixture("LanguageFile=" + (languages / "locked.lng") + "\r\n");
+    FormFixture fixture(settings);
     QVERIFY2(std::abs(boxOffCentre.x()) <= 2 && std::abs(boxOffCentre.y()) <= 2,
              qPrintable(QStringLiteral("%1,%2").arg(boxOffCentre.x()).arg(boxOffCentre.y())));
     QCOMPARE(seen->size(), size_t(1));
@@ -756,15 +766,14 @@ void TestFormMain::failingStartUpStepSkipsTheRest() {
 // The link patterns do not depend on the start-up steps: a search composed after a failed step
 // still finds every link.
 void TestFormMain::searchAfterFailedStartUpFindsLinks() {
-    const std::string unreadable = UnreadableRegularFile();
-    if (unreadable.empty()) {
+    TempDir languages;
+    const std::string settings = SettingsWithUnreadableLanguage(languages);
+    if (settings.empty()) {
         QSKIP("this system has no regular file that root cannot read");
     }
-    TempDir languages;
-    std::filesystem::create_symlink(unreadable, languages / "locked.lng");
     auto seen = std::make_shared<std::vector<BoxSeen>>();
     AnswerNextBox(QMessageBox::Ok, seen);
-    FormFixture fixture("LanguageFile=" + (languages / "locked.lng") + "\r\n");
+    FormFixture fixture(settings);
     QCOMPARE(seen->size(), size_t(1));
     TFormMain& form = fixture.Form();
     const std::string page = fixture.Folder().Write("page.html", "see http://a.example/one and HTTP://b.example/two");
