@@ -1,9 +1,5 @@
 #include "core/extraction.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -15,7 +11,7 @@
 #include <utility>
 
 #include "core/AppError.h"
-#include "core/FileDescriptor.h"
+#include "core/ByteSource.h"
 #include "core/LongPath.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
@@ -31,41 +27,6 @@ ResultRow NewResultRow(std::string path, std::string pattern) {
 }
 
 namespace {
-
-// Opens a file for reading whole. O_NONBLOCK keeps a FIFO from blocking the open; it is refused
-// right after, as every non-regular file is, since reading it could wait or run for ever.
-FileDescriptor OpenRegularFile(const std::string& path, struct stat& info) {
-    FileDescriptor file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.IsOpen()) {
-        throw AppError(FormatCannotOpen(path, errno));
-    }
-    if (fstat(file.Get(), &info) != 0) {
-        throw AppError(FormatCannotOpen(path, errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-    }
-    return file;
-}
-
-// Reads up to wanted bytes; fewer only when the file ends first (it shrank since it was measured).
-size_t ReadUpTo(const FileDescriptor& file, const std::string& path, char* buffer, size_t wanted) {
-    size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = read(file.Get(), buffer + done, wanted - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw AppError("Cannot read file \"" + FullPath(path) + "\". " + SystemErrorText(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
 
 // True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
 // classes of those, groups, alternatives and the quantifiers * + ?. Nothing else qualifies: no dot
@@ -169,83 +130,82 @@ struct ShrinkOnExit {
 }  // namespace
 
 std::string ReadFileText(const std::string& path) {
-    struct stat info {};
-    const FileDescriptor file = OpenRegularFile(path, info);
-    std::string text(static_cast<size_t>(info.st_size), '\0');
-    text.resize(ReadUpTo(file, path, text.data(), text.size()));
-    return text;
+    FileSource file(path);
+    return ReadAll(file);
 }
 
 namespace {
 
 // A failure of the search itself (a pattern that does not compile, a limit of the library) says
 // which file it met, as a failure to open one does.
-void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const std::string& path) {
+void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const ByteSource& source) {
     try {
         ExtractMatches(block, pattern, false, list);
     } catch (const AppError& error) {
-        throw AppError("Cannot search file \"" + FullPath(path) + "\". " + error.what());
+        throw AppError("Cannot search file \"" + source.Name() + "\". " + error.what());
     }
 }
 
-void ExtractFileMatchesUnguarded(const std::string& path, const std::string& pattern, MatchList& list,
-                                 size_t blockBytes) {
+void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list,
+                                   size_t blockBytes) {
     list.Clear();
-    struct stat info {};
-    const FileDescriptor file = OpenRegularFile(path, info);
-    size_t unread = static_cast<size_t>(info.st_size);
-    if (unread == 0) {
-        return;
-    }
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
-        char* data = tBlockBuffer.Reserve(unread);
-        SearchBlock(std::string_view(data, ReadUpTo(file, path, data, unread)), pattern, list, path);
+        char* data = nullptr;
+        const size_t size = ReadToEnd(source, [&data](size_t bytes) { return data = tBlockBuffer.Reserve(bytes); });
+        if (size > 0) {
+            SearchBlock(std::string_view(data, size), pattern, list, source);
+        }
         return;
-    }
-    if (unread > blockBytes) {
-        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
     // in the buffer and begin the next block. A line longer than the buffer doubles it.
-    // The buffer keeps at least one block from file to file; a small file fills only its start.
+    // The buffer keeps at least one block from source to source; a small one fills only its start.
     size_t capacity = std::max<size_t>(blockBytes, 1);
     size_t held = 0;
     for (;;) {
         char* data = tBlockBuffer.Reserve(capacity);
-        const size_t wanted = std::min(capacity - held, unread);
-        const size_t got = ReadUpTo(file, path, data + held, wanted);
-        unread = got < wanted ? 0 : unread - got;
+        const size_t wanted = capacity - held;
+        const size_t got = source.Read(data + held, wanted);
         held += got;
-        if (unread == 0) {
+        if (got < wanted) {
             if (held > 0) {
-                SearchBlock(std::string_view(data, held), pattern, list, path);
+                SearchBlock(std::string_view(data, held), pattern, list, source);
             }
             return;
         }
         // The held bytes before this read hold no line end: only the new ones need looking at.
         const auto* lineEnd = static_cast<const char*>(memrchr(data + held - got, '\n', got));
         if (lineEnd == nullptr) {
-            capacity = std::min(2 * capacity, held + unread);
+            capacity *= 2;
             continue;
         }
         const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
-        SearchBlock(std::string_view(data, blockEnd), pattern, list, path);
+        SearchBlock(std::string_view(data, blockEnd), pattern, list, source);
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
         if (held > capacity / 2) {
-            capacity = std::min(2 * capacity, held + unread);
+            capacity *= 2;
         }
     }
 }
 
 }  // namespace
 
-void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
     try {
-        ExtractFileMatchesUnguarded(path, pattern, list, blockBytes);
+        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes);
     } catch (const std::bad_alloc&) {
         // A file, or its matches, too large for the memory left: an error of that file like any other.
+        throw AppError("Not enough memory to search file \"" + source.Name() + "\"");
+    }
+}
+
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+    try {
+        FileSource file(path);
+        ExtractSourceMatches(file, pattern, list, blockBytes);
+    } catch (const std::bad_alloc&) {
         throw AppError("Not enough memory to search file \"" + FullPath(path) + "\"");
     }
 }

@@ -12,6 +12,8 @@
 
 namespace velmora {
 
+class ByteSource;
+
 // One row of the result list. A row is pending exactly while it has no match list.
 struct ResultRow {
     std::string path;             // the file, as the user or the folder listing gave it
@@ -43,6 +45,11 @@ inline constexpr std::size_t DefaultBlockBytes = std::size_t{256} << 10;
 // Throws AppError as ReadFileText and ExtractMatches do; list then holds what was found before.
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
                         std::size_t blockBytes = DefaultBlockBytes);
+
+// ExtractFileMatches over any source of bytes, read from its front to its end. Failures name the
+// source by its Name().
+void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list,
+                          std::size_t blockBytes = DefaultBlockBytes);
 
 // A 32-bit millisecond tick counter of a steady clock; differences are taken modulo 2^32.
 uint32_t TickCount();
