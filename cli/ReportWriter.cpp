@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <exception>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -27,16 +30,23 @@ ReportWriter::ReportWriter(ReportFormat format, std::optional<std::string> outpu
 }
 
 void ReportWriter::AddRow(const ResultRow& row) {
-    switch (m_format) {
-        case ReportFormat::Text:
-            AppendTextReportBlock(m_buffer, row);
-            break;
-        case ReportFormat::Csv:
-            AppendCsvRecord(m_buffer, row);
-            break;
-        case ReportFormat::Matches:
-            AddMatches(row);
-            break;
+    const size_t rowStart = m_buffer.size();
+    try {
+        switch (m_format) {
+            case ReportFormat::Text:
+                AppendTextReportBlock(m_buffer, row);
+                break;
+            case ReportFormat::Csv:
+                AppendCsvRecord(m_buffer, row);
+                break;
+            case ReportFormat::Matches:
+                AddMatches(row);
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Only whole rows stay, so that what KeepFinishedRows writes ends where a row ends.
+        m_buffer.resize(std::min(rowStart, m_buffer.size()));
+        throw;
     }
     FlushWhenFull();
 }
@@ -70,6 +80,17 @@ void ReportWriter::FlushWhenFull() {
 void ReportWriter::Flush() {
     WriteAllBytes(STDOUT_FILENO, m_buffer);
     m_buffer.clear();
+}
+
+void ReportWriter::KeepFinishedRows() noexcept {
+    if (m_outputFile) {
+        return;
+    }
+    try {
+        Flush();
+    } catch (const std::exception&) {
+        // Standard output refuses bytes as well: the message about memory is the one to give.
+    }
 }
 
 void ReportWriter::Finish() {

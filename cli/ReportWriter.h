@@ -20,6 +20,11 @@ public:
     // Writes what is left. Throws AppError as WriteFileText does, or as AddRow does.
     void Finish();
 
+    // After memory ran out: writes the rows handed over whole to standard output, where the rows
+    // before them already stand. A report file is written whole or not at all, so it is left alone.
+    // Never throws.
+    void KeepFinishedRows() noexcept;
+
 private:
     void AddMatches(const ResultRow& row);
     void FlushWhenFull();

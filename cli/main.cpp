@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,22 @@ void WriteMessage(std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// What the run is doing, for the message when memory runs out outside the search of one file (that
+// one is the file's own failure).
+enum class Stage { Listing, Searching, Writing };
+
+std::string NotEnoughMemoryText(Stage stage) {
+    switch (stage) {
+        case Stage::Listing:
+            return "Not enough memory to list the files to search";
+        case Stage::Searching:
+            return "Not enough memory to search the files";
+        case Stage::Writing:
+            break;
+    }
+    return "Not enough memory to write the report";
+}
+
 int Run(const CommandLine& line) {
     if (line.languageFile) {
         ApplyLanguage(*line.languageFile, nullptr);
@@ -51,10 +68,16 @@ int Run(const CommandLine& line) {
     const std::string pattern = PatternForSearchType(line.searchType, line.customText);
 
     // Every row of a search carries the search's one pattern, so only the paths are kept; each row
-    // is made when its file is searched.
+    // is made when its file is searched. A folder that cannot be listed for want of memory is named
+    // by the expansion itself.
     std::vector<std::string> paths;
-    const std::string errorSummary = ExpandEntries(
-        line.paths, pattern, [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
+    std::string errorSummary;
+    try {
+        errorSummary = ExpandEntries(line.paths, pattern,
+                                     [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
+    } catch (const std::bad_alloc&) {
+        throw AppError(NotEnoughMemoryText(Stage::Listing));
+    }
     bool failed = !errorSummary.empty();
     if (failed) {
         WriteMessage(errorSummary);
@@ -63,20 +86,30 @@ int Run(const CommandLine& line) {
     ReportWriter writer(line.format, line.outputFile);
     ProgressLine progress(paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
-    SearchInOrder(
-        paths, pattern, jobs,
-        [&](size_t index, const ResultRow& row, const std::string& failure) {
-            if (!failure.empty()) {
-                failed = true;
-                progress.Clear();
-                WriteMessage(failure);
-            }
-            writer.AddRow(row);
-            progress.RowFinished(index);
-        },
-        [&progress] { progress.Tick(); });
-    progress.Clear();
-    writer.Finish();
+    Stage stage = Stage::Searching;
+    try {
+        SearchInOrder(
+            paths, pattern, jobs,
+            [&](size_t index, const ResultRow& row, const std::string& failure) {
+                if (!failure.empty()) {
+                    failed = true;
+                    progress.Clear();
+                    WriteMessage(failure);
+                }
+                stage = Stage::Writing;
+                writer.AddRow(row);
+                stage = Stage::Searching;
+                progress.RowFinished(index);
+            },
+            [&progress] { progress.Tick(); });
+        progress.Clear();
+        stage = Stage::Writing;
+        writer.Finish();
+    } catch (const std::bad_alloc&) {
+        progress.Clear();
+        writer.KeepFinishedRows();
+        throw AppError(NotEnoughMemoryText(stage));
+    }
     return failed ? kExitFailed : 0;
 }
 

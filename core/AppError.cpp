@@ -66,4 +66,8 @@ std::string FormatCannotOpen(std::string_view path, int errorNumber) {
     return "Cannot open file \"" + FullPath(path) + "\". " + SystemErrorText(errorNumber);
 }
 
+std::string FormatCannotOpenFolder(std::string_view path, int errorNumber) {
+    return "Cannot open folder \"" + FullPath(path) + "\". " + SystemErrorText(errorNumber);
+}
+
 }  // namespace velmora

@@ -23,4 +23,7 @@ std::string FullPath(std::string_view path);
 // "Cannot open file "<full path>". <reason>"
 std::string FormatCannotOpen(std::string_view path, int errorNumber);
 
+// "Cannot open folder "<full path>". <reason>"
+std::string FormatCannotOpenFolder(std::string_view path, int errorNumber);
+
 }  // namespace velmora

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 #include "core/AppError.h"
 #include "core/LongPath.h"
+#include "core/extraction.h"
 
 namespace velmora {
 
@@ -29,12 +32,14 @@ FileSource::FileSource(const std::string& path)
         throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     }
     m_size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    m_unread = m_size > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : m_size + ReadBeyondReportedSize;
     if (m_size > kSequentialAdviceBytes) {
         posix_fadvise(m_file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 }
 
 size_t FileSource::Read(char* buffer, size_t size) {
+    size = std::min(size, m_unread);
     size_t done = 0;
     while (done < size) {
         const ssize_t got = read(m_file.Get(), buffer + done, size - done);
@@ -49,6 +54,7 @@ size_t FileSource::Read(char* buffer, size_t size) {
         }
         done += static_cast<size_t>(got);
     }
+    m_unread -= done;
     return done;
 }
 

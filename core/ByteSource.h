@@ -26,7 +26,8 @@ public:
     virtual std::string Name() const = 0;
 };
 
-// A regular file, opened read-only.
+// A regular file, opened read-only and read to its end, whatever size it reports, but never
+// further than ReadBeyondReportedSize beyond that size.
 class FileSource final : public ByteSource {
 public:
     // Throws AppError "Cannot open file ..." naming the full path and the OS reason when the file
@@ -40,7 +41,8 @@ public:
 private:
     std::string m_path;
     FileDescriptor m_file;
-    size_t m_size = 0;
+    size_t m_size = 0;    // as reported when opened
+    size_t m_unread = 0;  // what may still be read
 };
 
 // Reads source to its end into the room that reserve(bytes) makes, keeping the bytes already read

@@ -6,10 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <new>
+#include <unordered_set>
 #include <utility>
 
 #include "core/AppError.h"
+#include "core/FileDescriptor.h"
 #include "core/LongPath.h"
 #include "i18n/UnitMsgs.h"
 
@@ -37,73 +43,160 @@ struct FolderIdentity {
     bool operator==(const FolderIdentity&) const = default;
 };
 
+struct FolderIdentityHash {
+    size_t operator()(const FolderIdentity& identity) const {
+        return std::hash<uint64_t>{}(static_cast<uint64_t>(identity.inode) * 0x9e3779b97f4a7c15u ^
+                                     static_cast<uint64_t>(identity.device));
+    }
+};
+
 struct FolderEntry {
     std::string name;
     bool isFolder;
 };
 
-// The entries of one folder in the order the OS lists them. The folder is closed before any
-// sub-folder is opened, so a deep tree never holds more than one descriptor. Empty when the
-// folder cannot be read or stands on the descent path already.
-std::vector<FolderEntry> ListFolder(const std::string& prefix, std::vector<FolderIdentity>& descent, bool& entered) {
-    entered = false;
+// A folder on the walk's stack: its entries, read whole when it was opened, and how far the walk has
+// come through them. Its path, with the trailing "/", is the first pathLength bytes of the walk's path.
+struct OpenFolder {
+    FileDescriptor descriptor;  // its sub-folders are opened relative to it; closed while too many are open
     std::vector<FolderEntry> entries;
-    // Opened through OpenPath, so that a tree nested deeper than PATH_MAX is still listed.
-    const int descriptor = OpenPath(prefix, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const std::unique_ptr<DIR, DirCloser> dir(descriptor < 0 ? nullptr : fdopendir(descriptor));
-    if (!dir) {
-        if (descriptor >= 0) {
-            close(descriptor);
-        }
-        return entries;
-    }
-    struct stat info {};
-    if (fstat(dirfd(dir.get()), &info) != 0) {
-        return entries;
-    }
-    const FolderIdentity identity{info.st_dev, info.st_ino};
-    for (const FolderIdentity& onPath : descent) {
-        if (onPath == identity) {
-            return entries;  // a link back to a folder we are inside: entering it would never end
-        }
-    }
-    descent.push_back(identity);
-    entered = true;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            // Only a link or a file system without types needs the extra look, following the link.
-            isFolder = IsFolder(prefix + std::string(name));
-        }
-        entries.push_back({std::string(name), isFolder});
-    }
-    return entries;
-}
+    size_t next = 0;
+    size_t pathLength = 0;
+};
 
-void CollectBelow(const std::string& prefix, std::vector<std::string>& list, std::vector<FolderIdentity>& descent) {
-    bool entered = false;
-    const std::vector<FolderEntry> entries = ListFolder(prefix, descent, entered);
-    for (const FolderEntry& entry : entries) {
-        if (entry.isFolder) {
-            CollectBelow(prefix + entry.name + "/", list, descent);
-        } else {
-            list.push_back(prefix + entry.name);
+// Sub-folders are opened relative to their folder, so that the kernel never walks the whole path
+// again; the deepest folders of the stack keep their descriptors, the ones above them are closed and
+// opened again through their path if the walk comes back to them with a further sub-folder.
+constexpr size_t kMostOpenFolders = 64;
+
+// The depth-first walk below one folder, with an explicit stack, so that depth costs no call stack.
+class FolderWalk {
+public:
+    FolderWalk(std::string prefix, std::vector<std::string>& list, std::string& errorSummary)
+        : m_path(std::move(prefix)), m_list(list), m_errorSummary(errorSummary) {}
+
+    // Throws AppError "Not enough memory to list folder ..." naming the folder it was at.
+    void Run() {
+        try {
+            Walk();
+        } catch (const std::bad_alloc&) {
+            // What the walk holds goes first, so that the message itself finds memory.
+            std::vector<OpenFolder>().swap(m_stack);
+            decltype(m_listed)().swap(m_listed);
+            throw AppError("Not enough memory to list folder \"" + FullPath(m_path) + "\"");
         }
     }
-    if (entered) {
-        descent.pop_back();
+
+private:
+    void Walk() {
+        Enter(-1, m_path);
+        while (!m_stack.empty()) {
+            OpenFolder& folder = m_stack.back();
+            if (folder.next == folder.entries.size()) {
+                m_stack.pop_back();
+                continue;
+            }
+            const FolderEntry& entry = folder.entries[folder.next++];
+            m_path.resize(folder.pathLength);
+            if (!entry.isFolder) {
+                m_list.push_back(m_path + entry.name);
+                continue;
+            }
+            const int parent = Descriptor(folder);
+            m_path += entry.name;
+            m_path += '/';
+            if (parent >= 0) {
+                Enter(parent, entry.name);
+            }
+        }
     }
-}
+
+    // The folder's descriptor, opened again through its path when it was closed; -1 with an error
+    // line when that fails (the folder went away or changed since it was listed).
+    int Descriptor(OpenFolder& folder) {
+        if (!folder.descriptor.IsOpen()) {
+            folder.descriptor = FileDescriptor(OpenPath(m_path, kFolderFlags));
+            if (!folder.descriptor.IsOpen()) {
+                ReportFolder(errno);
+                folder.next = folder.entries.size();
+            }
+        }
+        return folder.descriptor.Get();
+    }
+
+    // Opens the folder of m_path by its name in parent (by the whole path when parent is -1), lists
+    // it and puts it on the stack, unless it was listed already.
+    void Enter(int parent, const std::string& name) {
+        FileDescriptor folder(parent < 0 ? OpenPath(name, kFolderFlags) : openat(parent, name.c_str(), kFolderFlags));
+        struct stat info {};
+        // Looking up "." needs the search permission that reaching any entry needs: a folder that can
+        // be read but not searched names its entries, but none of them can be opened or tested.
+        if (!folder.IsOpen() || fstatat(folder.Get(), ".", &info, 0) != 0) {
+            ReportFolder(errno);
+            return;
+        }
+        if (!m_listed.insert({info.st_dev, info.st_ino}).second) {
+            return;  // listed already, by an earlier route or as a folder this one lies in
+        }
+        OpenFolder entered;
+        entered.entries = ListEntries(folder.Get());
+        entered.pathLength = m_path.size();
+        entered.descriptor = std::move(folder);
+        m_stack.push_back(std::move(entered));
+        if (m_stack.size() > kMostOpenFolders) {
+            m_stack[m_stack.size() - 1 - kMostOpenFolders].descriptor.Close();
+        }
+    }
+
+    // The entries of an open folder, in the order the OS lists them. A listing that fails part-way
+    // gives an error line, and the entries read before stay.
+    std::vector<FolderEntry> ListEntries(int folder) {
+        std::vector<FolderEntry> entries;
+        const std::unique_ptr<DIR, DirCloser> dir(fdopendir(dup(folder)));
+        if (!dir) {
+            ReportFolder(errno);
+            return entries;
+        }
+        for (;;) {
+            errno = 0;
+            const dirent* entry = readdir(dir.get());
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    ReportFolder(errno);
+                }
+                return entries;
+            }
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                // Only a link or a file system without types needs the extra look, following the link.
+                struct stat info {};
+                isFolder = fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            }
+            entries.push_back({std::string(name), isFolder});
+        }
+    }
+
+    void ReportFolder(int errorNumber) { m_errorSummary += FormatCannotOpenFolder(m_path, errorNumber) + ".\r\n"; }
+
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+    std::string m_path;  // the folder being listed or entered, ending in "/"
+    std::vector<std::string>& m_list;
+    std::string& m_errorSummary;
+    std::vector<OpenFolder> m_stack;
+    std::unordered_set<FolderIdentity, FolderIdentityHash> m_listed;
+};
 
 }  // namespace
 
-void CollectFolderFiles(const std::string& folder, std::vector<std::string>& list) {
+std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list) {
+    std::string errorSummary;
     if (folder.empty()) {
-        return;
+        return errorSummary;
     }
     // "dir", "dir/" and "dir//" list the same paths; the root keeps its one "/".
     std::string prefix = folder;
@@ -113,8 +206,8 @@ void CollectFolderFiles(const std::string& folder, std::vector<std::string>& lis
     if (prefix.back() != '/') {
         prefix += '/';
     }
-    std::vector<FolderIdentity> descent;
-    CollectBelow(prefix, list, descent);
+    FolderWalk(std::move(prefix), list, errorSummary).Run();
+    return errorSummary;
 }
 
 namespace {
@@ -167,7 +260,7 @@ std::string ExpandEntries(const std::vector<std::string>& entries, const std::st
         if (IsFile(path)) {
             addResultRow(path, pattern);
         } else if (IsFolder(path)) {
-            CollectFolderFiles(path, work);
+            errorSummary += CollectFolderFiles(path, work);
         } else {
             errorSummary += FormatErrorLine(Messages().msgIsNotFileFolder, path);
         }
@@ -177,14 +270,12 @@ std::string ExpandEntries(const std::vector<std::string>& entries, const std::st
 
 DroppedFiles CollectDroppedFiles(const std::vector<std::string>& paths) {
     DroppedFiles dropped;
+    // Each dropped path is expanded as a search's only entry would be, so a drop and a search give
+    // the same files and the same error lines, and a folder's files stand at the folder's place.
     for (const std::string& path : paths) {
-        if (IsFile(path)) {
-            dropped.files.push_back(path);
-        } else if (IsFolder(path)) {
-            CollectFolderFiles(path, dropped.files);
-        } else {
-            dropped.errorSummary += FormatErrorLine(Messages().msgIsNotFileFolder, path);
-        }
+        dropped.errorSummary +=
+            ExpandEntries({path}, std::string(),
+                          [&dropped](const std::string& file, const std::string&) { dropped.files.push_back(file); });
     }
     return dropped;
 }

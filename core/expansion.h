@@ -16,11 +16,14 @@ bool IsFile(const std::string& path);
 // True when path exists and, following symlinks, is a directory. False for empty text.
 bool IsFolder(const std::string& path);
 
-// Appends to list the path of every file in folder and in all folders below it, depth first, in the
-// order the OS lists entries (dot-files included, "." and ".." skipped, symlinked folders entered).
-// A folder already on the current descent path (a link cycle) is not entered again; a folder that
-// cannot be read contributes nothing. Paths are folder + "/" (unless it already ends in "/") + name.
-void CollectFolderFiles(const std::string& folder, std::vector<std::string>& list);
+// Appends to list the path of every entry that is not a folder in folder and in all folders below it,
+// depth first, in the order the OS lists entries (dot-files included, "." and ".." skipped, symlinked
+// folders entered). Each folder (device and inode) is listed once, by the first route met: this ends
+// link cycles and keeps trees reachable by many routes finite. Paths are folder + "/" (unless it
+// already ends in "/") + name. Returns the error lines, "Cannot open folder "<full path>". <reason>."
+// with CR LF, of the folders that cannot be listed or searched, or whose listing fails part-way.
+// Throws AppError "Not enough memory to list folder ..." when memory runs out.
+std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list);
 
 // One line of the error summary: template with its "%s" (at most one) replaced by path and "%%" by
 // "%", then CR LF. The template comes from a language file, so it never reaches printf. Throws AppError when
@@ -32,19 +35,21 @@ using AddResultRowFn = std::function<void(const std::string& path, const std::st
 
 // Expands a search's entries: file entries become rows first, in list order, then the files below
 // each folder entry, folder by folder. Returns the ErrorSummary: one error line (from the message
-// table's msgIsNotFileFolder) per entry that is neither file nor folder. Throws AppError when an
-// error line cannot be built; the rows added before stay.
+// table's msgIsNotFileFolder) per entry or found path that is neither file nor folder, and the lines
+// of the folders that cannot be listed. Throws AppError when an error line cannot be built or memory
+// runs out while a folder is listed; the rows added before stay.
 std::string ExpandEntries(const std::vector<std::string>& entries, const std::string& pattern,
                           const AddResultRowFn& addResultRow);
 
 // What a drop on the main window yields: the files found, each folder's files at the folder's place,
-// and the ErrorSummary of the paths that are neither file nor folder.
+// and the ErrorSummary, as ExpandEntries gives them.
 struct DroppedFiles {
     std::vector<std::string> files;
     std::string errorSummary;
 };
 
-// Tests and expands dropped paths in drop order. Throws AppError as ExpandEntries does.
+// Tests and expands dropped paths in drop order, each as a search's only entry. Throws AppError as
+// ExpandEntries does.
 DroppedFiles CollectDroppedFiles(const std::vector<std::string>& paths);
 
 }  // namespace velmora

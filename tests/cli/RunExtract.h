@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,8 +24,9 @@ struct RunResult {
 inline constexpr unsigned kRunLimitSeconds = 240;
 
 // stdoutPath, when given, receives standard output instead of the capture (out stays empty).
+// stackBytes, when given, limits the program's stack, as "ulimit -s" does.
 inline RunResult RunExtract(const std::vector<std::string>& args, const std::string& workDir = {},
-                            const std::string& stdoutPath = {}) {
+                            const std::string& stdoutPath = {}, rlim_t stackBytes = 0) {
     const TempDir capture;
     const std::string outPath = capture / "stdout";
     const std::string errPath = capture / "stderr";
@@ -44,6 +46,10 @@ inline RunResult RunExtract(const std::vector<std::string>& args, const std::str
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
             (!workDir.empty() && chdir(workDir.c_str()) != 0)) {
+            _exit(127);
+        }
+        const rlimit stack{stackBytes, stackBytes};
+        if (stackBytes != 0 && setrlimit(RLIMIT_STACK, &stack) != 0) {
             _exit(127);
         }
         alarm(kRunLimitSeconds);

@@ -1,6 +1,6 @@
 // A folder that is hostile to a search, for the command-line and window tests: a FIFO, a socket and a
-// link to /dev/zero; two links to the parent folder; nesting 300 folders deep and a path longer than
-// PATH_MAX; file names holding a line end, a quote, a semicolon, "%s", "%n", markup and bytes that are
+// link to /dev/zero; a link to the parent folder and one to itself; nesting 300 folders deep and a path
+// longer than PATH_MAX; file names holding a line end, a quote, a semicolon, "%s", "%n", markup and bytes that are
 // not UTF-8; an empty file. It knows the rows a search for "http://" must give and the paths that
 // must be reported as neither file nor folder. Plain C++, no test framework: setup failures throw.
 #pragma once
@@ -133,11 +133,11 @@ public:
         Add(dir.Write("H/empty", ""), {});
         Add(m_deep.FilePath(), {"http://deep.example/"});
         Add(m_overLong.FilePath(), {"http://long.example/"});
-        // Two links to the parent: without a guard against the descent path, every level doubles.
-        for (const char* link : {"up1", "up2"}) {
-            Require(symlink("..", (m_folder + "/" + link).c_str()) == 0, link);
-            Add(m_folder + "/" + link + "/above.txt", {"http://above.example/"});
-        }
+        // A link to the parent, listed once (its link back to H is not followed), and a link to H
+        // itself: without a guard against folders already listed, every level doubles.
+        Require(symlink("..", (m_folder + "/up").c_str()) == 0, "up");
+        Add(m_folder + "/up/above.txt", {"http://above.example/"});
+        Require(symlink(".", (m_folder + "/self").c_str()) == 0, "self");
         const std::pair<const char*, const char*> oddNames[] = {
             {"new\nline", "http://newline.example/"},         {"double\"quote", "http://quote.example/"},
             {"semi;colon", "http://semicolon.example/"},      {"percent%s", "http://percent-s.example/"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <random>
 #include <string>
@@ -101,6 +102,39 @@ TEST(ExtractFileMatches, LinesLongerThanTheBlock) {
     EXPECT_EQ(Lines(found), (std::vector<std::string>{"http://first", link, "http://b"}));
     ExtractFileMatches(path, PatternForSearchType(9, ""), found, 16);
     EXPECT_EQ(Lines(found), (std::vector<std::string>{std::string(50'000, '7')}));
+}
+
+// Files in /proc report a size of 0 and hold text: both readers take them to their end.
+TEST(ExtractFileMatches, FileThatReportsNoSizeIsReadToItsEnd) {
+    const std::string path = "/proc/version";
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || info.st_size != 0) {
+        GTEST_SKIP() << path << " is missing or reports its size here";
+    }
+    const std::string text = ReadFileText(path);
+    ASSERT_NE(text.find("Linux"), std::string::npos) << text;
+    // A pattern that stays within lines (read block by block) and one that does not (read whole).
+    for (const std::string& pattern : {PatternForSearchType(12, "linux"), std::string("(L.nux)")}) {
+        MatchList expected;
+        ExtractMatches(text, pattern, true, expected);
+        MatchList found;
+        ExtractFileMatches(path, pattern, found);
+        EXPECT_FALSE(found.Empty()) << pattern;
+        EXPECT_EQ(Lines(found), Lines(expected)) << pattern;
+    }
+}
+
+// A process's page map is as long as its address space: it is cut where reading must stop.
+TEST(ExtractFileMatches, FileThatNeverEndsIsCut) {
+    const std::string path = "/proc/self/pagemap";
+    if (access(path.c_str(), R_OK) != 0) {
+        GTEST_SKIP() << path << " cannot be read here";
+    }
+    EXPECT_EQ(ReadFileText(path).size(), ReadBeyondReportedSize);
+    for (const std::string& pattern : {PatternForSearchType(12, "never"), std::string("(n.ver)")}) {
+        MatchList found;
+        EXPECT_NO_THROW(ExtractFileMatches(path, pattern, found)) << pattern;
+    }
 }
 
 TEST(ExtractFileMatches, FailuresAsReadFileText) {

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "HostileFolder.h"
 #include "TempDir.h"
+#include "Unprivileged.h"
 #include "core/AppError.h"
 #include "core/expansion.h"
 #include "i18n/UnitMsgs.h"
@@ -150,17 +155,129 @@ TEST(CollectFolderFiles, NothingFromEmptyMissingOrFileArguments) {
     }
 }
 
-TEST(CollectFolderFiles, EntersLinkedFoldersButNoLinkCycle) {
+// The names of a folder's entries in the order the OS lists them.
+Paths ListedNames(const std::string& folder) {
+    Paths names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST(CollectFolderFiles, EachFolderOnceByTheFirstRoute) {
     TempDir dir;
     dir.Write("d/A/x.txt", "x");
-    // A second route to A that is no cycle: its files are listed again under that route.
+    // A second route to A, and links back to folders the walk is inside: each folder is listed once,
+    // by the route the walk meets first.
     ASSERT_EQ(symlink("A", (dir / "d/L").c_str()), 0);
-    // Links back to folders on the descent path: following them would never end.
     ASSERT_EQ(symlink("..", (dir / "d/A/up").c_str()), 0);
     ASSERT_EQ(symlink(".", (dir / "d/A/self").c_str()), 0);
-    Paths found = Collect(dir / "d");
-    std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, (Paths{dir / "d/A/x.txt", dir / "d/L/x.txt"}));
+    const Paths names = ListedNames(dir / "d");
+    const std::string firstRoute =
+        *std::find_if(names.begin(), names.end(), [](const std::string& name) { return name == "A" || name == "L"; });
+    Paths found;
+    EXPECT_EQ(CollectFolderFiles(dir / "d", found), "");
+    EXPECT_EQ(found, Paths{dir / "d/" + firstRoute + "/x.txt"});
+}
+
+// Folder i holds file.txt, folder a (folder i + 1) and b, a link to a: 2^20 routes lead to the last
+// of the 21 folders. Each is listed once, so each file gives one path, in depth-first order.
+TEST(CollectFolderFiles, DiamondOfLinksListsEachFolderOnce) {
+    TempDir dir;
+    std::string folder = dir.MakeDir("diamond");
+    for (int level = 0; level <= 20; ++level) {
+        dir.Write(folder.substr(dir.Path().size() + 1) + "/file.txt", std::to_string(level));
+        if (level < 20) {
+            fs::create_directory(folder + "/a");
+            ASSERT_EQ(symlink("a", (folder + "/b").c_str()), 0);
+            folder += "/a";
+        }
+    }
+    Paths found;
+    EXPECT_EQ(CollectFolderFiles(dir / "diamond", found), "");
+    std::vector<int> levels;
+    for (const std::string& path : found) {
+        levels.push_back(std::stoi(testing::ReadAll(path)));
+    }
+    std::sort(levels.begin(), levels.end());
+    std::vector<int> expected(21);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(levels, expected);
+}
+
+// A nest far deeper than a small stack could hold were the walk to recurse per level.
+TEST(CollectFolderFiles, DeepTreeOnASmallStack) {
+    TempDir dir;
+    const testing::NestedFolders nest(dir.Path(), "d", 1000, "bottom");
+    Paths found;
+    std::string summary = "not run";
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 << 10), 0);
+    struct Walk {
+        std::string folder;
+        Paths* found;
+        std::string* summary;
+    } walk{dir.Path(), &found, &summary};
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto* job = static_cast<Walk*>(argument);
+                      *job->summary = CollectFolderFiles(job->folder, *job->found);
+                      return nullptr;
+                  },
+                  &walk),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(summary, "");
+    EXPECT_EQ(found, Paths{nest.FilePath()});
+}
+
+std::string CannotOpenFolderLine(const std::string& folder) {
+    return "Cannot open folder \"" + folder + "\". Permission denied.\r\n";
+}
+
+// The lines of a summary, sorted: where the OS decides the listing order, only the set is fixed.
+Paths SortedLines(const std::string& summary) {
+    Paths lines;
+    for (size_t start = 0, end; (end = summary.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(summary.substr(start, end - start + 2));
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST(ExpandEntries, FoldersThatCannotBeListedAreNamedWithTheReason) {
+    TempDir dir;
+    const testing::LockedFolders locked(dir);
+    const std::optional<std::string> result = testing::RunUnprivileged([&]() -> std::optional<std::string> {
+        if (locked.PermissionsIgnored()) {
+            return std::nullopt;
+        }
+        const Expansion expansion = Expand({locked.Folder()});
+        Paths rows = RowPaths(expansion);
+        std::sort(rows.begin(), rows.end());
+        std::string text;
+        for (const std::string& row : rows) {
+            text += row + "\n";
+        }
+        return text + "--\n" + expansion.summary;
+    });
+    if (!result) {
+        GTEST_SKIP() << "no process here is bound by folder permissions";
+    }
+    std::string expectedSummary;
+    for (const std::string& folder : locked.Locked()) {
+        expectedSummary += CannotOpenFolderLine(folder);
+    }
+    const size_t split = result->find("--\n");
+    ASSERT_NE(split, std::string::npos) << *result;
+    // The siblings of a locked folder are still searched, and no file of a locked folder is reported
+    // as neither file nor folder: the folder is named, with the cause.
+    EXPECT_EQ(result->substr(0, split), locked.Files()[0] + "\n" + locked.Files()[1] + "\n");
+    EXPECT_EQ(SortedLines(result->substr(split + 3)), SortedLines(expectedSummary));
 }
 
 TEST(FormatErrorLine, ReplacesPathAndPercentOnly) {
@@ -250,6 +367,20 @@ TEST(CollectDroppedFiles, FolderFilesStandAtTheFolderPlace) {
     const DroppedFiles dropped = CollectDroppedFiles({first, dir / "D", dir / "gone", last});
     EXPECT_EQ(dropped.files, (Paths{first, inner, last}));
     EXPECT_EQ(dropped.errorSummary, ErrorLine(dir / "gone"));
+}
+
+TEST(CollectDroppedFiles, OnlyRegularFilesOfADroppedFolder) {
+    TempDir dir;
+    const std::string inner = dir.Write("D/inner.txt", "i");
+    ASSERT_EQ(mkfifo((dir / "D/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir / "gone").c_str(), (dir / "D/dangling").c_str()), 0);
+    // The same files and lines as a search of the folder; the lines come in listing order.
+    const DroppedFiles dropped = CollectDroppedFiles({dir / "D"});
+    const Expansion searched = Expand({dir / "D"});
+    EXPECT_EQ(dropped.files, Paths{inner});
+    EXPECT_EQ(dropped.errorSummary, searched.summary);
+    EXPECT_EQ(SortedLines(dropped.errorSummary),
+              SortedLines(ErrorLine(dir / "D/dangling") + ErrorLine(dir / "D/fifo")));
 }
 
 }  // namespace
