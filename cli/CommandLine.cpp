@@ -13,6 +13,7 @@ namespace velmora::cli {
 namespace {
 
 constexpr int kMaxJobs = 1024;
+constexpr int kMaxExtractDepth = 100;
 constexpr int kFirstCustomType = SearchTypeCount - 2;
 
 enum LongOnly { kLanguage = 256, kHelp, kVersion };
@@ -88,22 +89,18 @@ int UsableCores() {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     static const option kOptions[] = {
-        {"type", required_argument, nullptr, 't'},
-        {"text", required_argument, nullptr, 'x'},
-        {"format", required_argument, nullptr, 'f'},
-        {"output", required_argument, nullptr, 'o'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"language", required_argument, nullptr, kLanguage},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {nullptr, 0, nullptr, 0},
+        {"type", required_argument, nullptr, 't'},           {"text", required_argument, nullptr, 'x'},
+        {"format", required_argument, nullptr, 'f'},         {"output", required_argument, nullptr, 'o'},
+        {"jobs", required_argument, nullptr, 'j'},           {"extract-depth", required_argument, nullptr, 'd'},
+        {"language", required_argument, nullptr, kLanguage}, {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},         {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
     bool haveText = false;
     opterr = 0;  // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
-        const int option = getopt_long(argc, argv, ":t:x:f:o:j:", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":t:x:f:o:j:d:", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -130,6 +127,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 } else {
                     throw UsageError{"--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
                                      optarg + "'"};
+                }
+                break;
+            case 'd':
+                if (const std::optional<int> depth = ParseNumber(optarg, 0, kMaxExtractDepth)) {
+                    line.extractDepth = *depth;
+                } else {
+                    throw UsageError{"--extract-depth needs a number from 0 to " + std::to_string(kMaxExtractDepth) +
+                                     ", not '" + optarg + "'"};
                 }
                 break;
             case kLanguage:
@@ -186,6 +191,9 @@ std::string HelpText() {
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core);\n"
            "                       the output is the same whatever N is\n"
+           "  -d, --extract-depth N  how many levels of compressed files and archives to look into,\n"
+           "                       0-100 (default 0: every file as raw bytes); an archive member's\n"
+           "                       row reads ARCHIVE!/MEMBER\n"
            "      --language FILE  apply a language file first (the status words of the report)\n"
            "      --help           show this help and exit\n"
            "      --version        show the version and exit\n"

@@ -12,6 +12,7 @@ enum class ReportFormat { Text, Csv, Matches };
 struct CommandLine {
     int searchType = 3;  // "http://"
     std::string customText;
+    int extractDepth = 0;  // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
     std::optional<std::string> outputFile;
     int jobs = 0;  // 0: one per core this process may run on

@@ -14,6 +14,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
 #include "core/AppError.h"
+#include "core/containers.h"
 #include "core/expansion.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -60,6 +61,18 @@ std::string NotEnoughMemoryText(Stage stage) {
     return "Not enough memory to write the report";
 }
 
+// At an extract depth each file is looked into: an archive stands for its members.
+void ListContainerMembers(RowPlan& plan) {
+    const std::vector<std::string> files = std::move(plan.paths);
+    plan.paths.clear();
+    for (const std::string& file : files) {
+        ListContainerRows(file, plan.extractDepth, [&plan](ContainerRow row) {
+            plan.paths.push_back(std::move(row.caption));
+            plan.members.push_back(std::move(row.member));
+        });
+    }
+}
+
 int Run(const CommandLine& line) {
     if (line.languageFile) {
         ApplyLanguage(*line.languageFile, nullptr);
@@ -82,14 +95,22 @@ int Run(const CommandLine& line) {
     if (failed) {
         WriteMessage(errorSummary);
     }
+    RowPlan plan{std::move(paths), {}, pattern, line.extractDepth};
+    if (plan.extractDepth > 0) {
+        try {
+            ListContainerMembers(plan);
+        } catch (const std::bad_alloc&) {
+            throw AppError(NotEnoughMemoryText(Stage::Listing));
+        }
+    }
 
     ReportWriter writer(line.format, line.outputFile);
-    ProgressLine progress(paths);
+    ProgressLine progress(plan.paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     Stage stage = Stage::Searching;
     try {
         SearchInOrder(
-            paths, pattern, jobs,
+            plan, jobs,
             [&](size_t index, const ResultRow& row, const std::string& failure) {
                 if (!failure.empty()) {
                     failed = true;

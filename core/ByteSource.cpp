@@ -19,19 +19,23 @@ constexpr size_t kSequentialAdviceBytes = size_t{256} << 10;
 
 // O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after, as every non-regular
 // file is, since reading it could wait or run for ever.
-FileSource::FileSource(const std::string& path)
-    : m_path(path), m_file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!m_file.IsOpen()) {
+FileDescriptor OpenRegularFile(const std::string& path, size_t& size) {
+    FileDescriptor file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen()) {
         throw AppError(FormatCannotOpen(path, errno));
     }
     struct stat info {};
-    if (fstat(m_file.Get(), &info) != 0) {
+    if (fstat(file.Get(), &info) != 0) {
         throw AppError(FormatCannotOpen(path, errno));
     }
     if (!S_ISREG(info.st_mode)) {
         throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
     }
-    m_size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    return file;
+}
+
+FileSource::FileSource(const std::string& path) : m_path(path), m_file(OpenRegularFile(path, m_size)) {
     m_unread = m_size > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : m_size + ReadBeyondReportedSize;
     if (m_size > kSequentialAdviceBytes) {
         posix_fadvise(m_file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);

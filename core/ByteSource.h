@@ -26,6 +26,10 @@ public:
     virtual std::string Name() const = 0;
 };
 
+// Opens a regular file read-only and tells its reported size. Throws AppError "Cannot open file ..."
+// naming the full path and the OS reason when it cannot be opened, or is not a regular file.
+FileDescriptor OpenRegularFile(const std::string& path, size_t& size);
+
 // A regular file, opened read-only and read to its end, whatever size it reports, but never
 // further than ReadBeyondReportedSize beyond that size.
 class FileSource final : public ByteSource {
@@ -40,9 +44,9 @@ public:
 
 private:
     std::string m_path;
-    FileDescriptor m_file;
-    size_t m_size = 0;    // as reported when opened
+    size_t m_size = 0;    // as reported when opened; set by m_file's opening, so declared before it
     size_t m_unread = 0;  // what may still be read
+    FileDescriptor m_file;
 };
 
 // Reads source to its end into the room that reserve(bytes) makes, keeping the bytes already read

@@ -147,8 +147,7 @@ void SearchBlock(std::string_view block, const std::string& pattern, MatchList& 
     }
 }
 
-void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list,
-                                   size_t blockBytes) {
+void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
     list.Clear();
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
@@ -223,10 +222,25 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
     return text;
 }
 
-void SearchPendingRow(ResultRow& row) {
+void SearchPendingRow(ResultRow& row, ContainerReader* containers) {
     const uint32_t started = TickCount();
     MatchList matches;
-    ExtractFileMatches(row.path, row.pattern, matches);
+    if (row.extractDepth == 0 && !row.member) {
+        ExtractFileMatches(row.path, row.pattern, matches);
+    } else {
+        ContainerReader ownReader;
+        ContainerReader& reader = containers != nullptr ? *containers : ownReader;
+        const std::string& file = row.member ? row.member->archive : row.path;
+        try {
+            ExtractSourceMatches(reader.Open(file, row.extractDepth, row.member.get()), row.pattern, matches);
+        } catch (const std::bad_alloc&) {
+            reader.Close();
+            throw AppError("Not enough memory to search file \"" + FullPath(row.path) + "\"");
+        } catch (...) {
+            reader.Close();  // what failed part-way is read again from the start next time
+            throw;
+        }
+    }
     // Nothing below can fail, so a row that raised above keeps all its texts.
     row.countText = std::to_string(matches.Size());
     row.matches = std::move(matches);
