@@ -89,11 +89,16 @@ int UsableCores() {
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     static const option kOptions[] = {
-        {"type", required_argument, nullptr, 't'},           {"text", required_argument, nullptr, 'x'},
-        {"format", required_argument, nullptr, 'f'},         {"output", required_argument, nullptr, 'o'},
-        {"jobs", required_argument, nullptr, 'j'},           {"extract-depth", required_argument, nullptr, 'd'},
-        {"language", required_argument, nullptr, kLanguage}, {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},         {nullptr, 0, nullptr, 0},
+        {"type", required_argument, nullptr, 't'},
+        {"text", required_argument, nullptr, 'x'},
+        {"format", required_argument, nullptr, 'f'},
+        {"output", required_argument, nullptr, 'o'},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"extract-depth", required_argument, nullptr, 'd'},
+        {"language", required_argument, nullptr, kLanguage},
+        {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
     bool haveText = false;
