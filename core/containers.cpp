@@ -97,8 +97,9 @@ class Level {
 public:
     enum class Kind { Plain, Compressed, Archive };
 
-    Level(std::unique_ptr<Input> input, std::string name, Budget& budget)
-        : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget) {}
+    // rawOnly: the bytes are known to be no archive; only a compression is looked for.
+    Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false)
+        : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget), m_rawOnly(rawOnly) {}
     ~Level() { archive_read_free(m_archive); }
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
@@ -115,13 +116,15 @@ public:
         archive_read_support_filter_bzip2(m_archive);
         archive_read_support_filter_xz(m_archive);
         archive_read_support_filter_zstd(m_archive);
-        archive_read_support_format_zip(m_archive);
-        archive_read_support_format_tar(m_archive);
-        archive_read_support_format_7zip(m_archive);
-        archive_read_support_format_cpio(m_archive);
-        archive_read_support_format_iso9660(m_archive);
+        if (!m_rawOnly) {
+            archive_read_support_format_zip(m_archive);
+            archive_read_support_format_tar(m_archive);
+            archive_read_support_format_7zip(m_archive);
+            archive_read_support_format_cpio(m_archive);
+            archive_read_support_format_iso9660(m_archive);
+            archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
+        }
         archive_read_support_format_raw(m_archive);
-        archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
         archive_read_set_callback_data(m_archive, this);
         archive_read_set_read_callback(m_archive, &Level::ReadCallback);
         if (m_input->CanSeek()) {
@@ -146,6 +149,7 @@ public:
     }
 
     bool AtEntry() const { return m_atEntry; }
+    bool IsFiltered() const { return archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE; }
     size_t Index() const { return m_index; }
     bool DataTouched() const { return m_dataTouched; }
     bool IsRegularFile() const { return archive_entry_filetype(m_entry) == AE_IFREG; }
@@ -257,6 +261,7 @@ private:
     std::unique_ptr<Input> m_input;
     std::string m_name;
     Budget& m_budget;
+    const bool m_rawOnly;
     struct archive* m_archive = nullptr;
     struct archive_entry* m_entry = nullptr;
     Kind m_kind = Kind::Plain;
@@ -540,7 +545,14 @@ private:
     void OpenFile(const std::string& path) {
         m_budget.total = 0;
         auto level = std::make_unique<Level>(std::make_unique<DiskInput>(path), FullPath(path), m_budget);
-        if (level->Open() == Level::Kind::Compressed) {
+        Level::Kind kind = level->Open();
+        if (kind == Level::Kind::Archive && !level->AtEntry() && level->IsFiltered()) {
+            // Compressed bytes that only look like an empty archive (a tar block of zeros begins
+            // every run of zeros): the file was listed as a row of its own, so its bytes are searched.
+            level = std::make_unique<Level>(std::make_unique<DiskInput>(path), FullPath(path), m_budget, true);
+            kind = level->Open();
+        }
+        if (kind == Level::Kind::Compressed) {
             m_leaf = std::move(level);
             m_data = std::make_unique<LevelSource>(*m_leaf);
             return;
