@@ -131,6 +131,18 @@ TEST(ContainerRows, EachLevelOfNestingTakesOneUnitOfDepth) {
                                           {zip + "!/last.txt", Links({"last"}), ""}};
     EXPECT_EQ(SearchAtDepth(zip, 2), deeper);
     EXPECT_EQ(SearchAtDepth(zip, 100), deeper);
+
+    // A 7z archive needs to seek in its bytes, which a member cannot give: its rows fail on their own.
+    const std::string seven = dir.Write(
+        "seven.tar", MakeContainer(Kind::Tar, {{"inner.7z", MakeContainer(Kind::SevenZip, {{"s.txt", LinkText("s")}})},
+                                               {"after.txt", LinkText("after")}}));
+    const std::vector<Searched> rows = SearchAtDepth(seven, 2);
+    ASSERT_GE(rows.size(), 2u);
+    for (size_t i = 0; i + 1 < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i].caption.starts_with(seven + "!/inner.7z")) << rows[i];
+        EXPECT_TRUE(rows[i].error.starts_with("Cannot read file \"" + seven + "!/inner.7z")) << rows[i];
+    }
+    EXPECT_EQ(rows.back(), (Searched{seven + "!/after.txt", Links({"after"}), ""}));
 }
 
 TEST(ContainerRows, Utf16TextIsSearchedAsUtf8) {
