@@ -225,7 +225,7 @@ TEST(ContainerRows, FaultsNameArchiveAndMember) {
     EXPECT_EQ(SearchAtDepth(locked, 1),
               (std::vector<Searched>{
                   {locked + "!/secret.txt", {}, "Cannot read file \"" + locked + "!/secret.txt\". It is encrypted"}}));
-    const std::string fake = dir.Write("fake.gz", std::string("\x1F\x8B\x08\x00garbage http://g.example/", 32));
+    const std::string fake = dir.Write("fake.gz", std::string("\x1F\x8B\x08\x00", 4) + "garbage http://g.example/");
     const std::vector<Searched> fakeRows = SearchAtDepth(fake, 1);
     ASSERT_EQ(fakeRows.size(), 1u);
     EXPECT_EQ(fakeRows[0].caption, fake);
