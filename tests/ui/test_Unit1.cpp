@@ -1,5 +1,6 @@
 // The main window driven through its real widgets: start-up, the pass, drops, the language button,
 // shortcuts, closing and the settings file.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
@@ -122,6 +123,7 @@ private slots:
     void languageButtonRecordsAndApplies();
     void failingStartUpStepSkipsTheRest();
     void dropTestsExpandsAndQueues();
+    void droppedFolderQueuesOnlyItsRegularFiles();
     void helpEntriesOpenTheHomePage();
     void standardErrorTextAppendsFullStop_data();
     void standardErrorTextAppendsFullStop();
@@ -762,6 +764,37 @@ void TestFormMain::dropTestsExpandsAndQueues() {
     QCOMPARE(visibility.hidden, 2);
     QCOMPARE(progress->maximum(), 0);
     QCOMPARE(form.Model().RowCount(), 3);
+}
+
+void TestFormMain::droppedFolderQueuesOnlyItsRegularFiles() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    TempDir dropped;
+    const std::string page = dropped.Write("folder/page.html", "http://a.example/");
+    const std::string fifo = dropped / "folder/fifo";
+    const std::string dangling = dropped / "folder/dangling";
+    QCOMPARE(mkfifo(fifo.c_str(), 0600), 0);
+    QCOMPARE(symlink((dropped / "gone").c_str(), dangling.c_str()), 0);
+
+    // The FIFO and the dangling link are named in the summary box, as a search of the folder names
+    // them; only the file becomes a row, and the pass searches it to the end.
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    AnswerNextBox(QMessageBox::Ok, seen);
+    Drop(form, {QUrl::fromLocalFile(Q(dropped / "folder"))});
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().title, QStringLiteral("Summary of errors"));
+    for (const std::string& path : {fifo, dangling}) {
+        QVERIFY2(seen->front().text.contains(QStringLiteral("\"") + Q(path) +
+                                             QStringLiteral("\" is not a file/folder.\r\n")),
+                 qPrintable(seen->front().text));
+    }
+    QCOMPARE(seen->front().text.count(QStringLiteral("\r\n")), 2);
+    QCOMPARE(form.Model().RowCount(), 1);
+    QCOMPARE(form.Model().Row(0).path, page);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(seen->size(), size_t(1));  // no error box
+    QCOMPARE(form.Model().Row(0).statusText, std::string("Done."));
+    QCOMPARE(form.Model().Row(0).countText, std::string("1"));
 }
 
 void TestFormMain::helpEntriesOpenTheHomePage() {
