@@ -16,6 +16,7 @@ namespace velmora::cli {
 namespace {
 
 constexpr int kMaxJobs = 1024;
+constexpr int kMaxExtractDepth = 100;
 
 enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader };
 
@@ -136,6 +137,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         {"format", required_argument, nullptr, 'f'},
         {"output", required_argument, nullptr, 'o'},
         {"jobs", required_argument, nullptr, 'j'},
+        {"extract-depth", required_argument, nullptr, 'd'},
         {"language", required_argument, nullptr, kLanguage},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
@@ -149,7 +151,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     opterr = 0;  // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
-        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0d:", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -176,6 +178,14 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 } else {
                     throw UsageError{"--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
                                      optarg + "'"};
+                }
+                break;
+            case 'd':
+                if (const std::optional<int> depth = ParseNumber(optarg, 0, kMaxExtractDepth)) {
+                    line.extractDepth = *depth;
+                } else {
+                    throw UsageError{"--extract-depth needs a number from 0 to " + std::to_string(kMaxExtractDepth) +
+                                     ", not '" + optarg + "'"};
                 }
                 break;
             case kLanguage:
@@ -255,6 +265,9 @@ std::string HelpText() {
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core);\n"
            "                       the output is the same whatever N is\n"
+           "  -d, --extract-depth N  how many levels of compressed files and archives to look into,\n"
+           "                       0-100 (default 0: every file as raw bytes); an archive member's\n"
+           "                       row reads ARCHIVE!/MEMBER\n"
            "      --files-from FILE\n"
            "                       search also the paths listed in FILE ('-': standard input), one a\n"
            "                       line, each as if named on the command line, after those named there\n"

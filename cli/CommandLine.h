@@ -12,6 +12,7 @@ namespace velmora::cli {
 struct CommandLine {
     int searchType = 3;  // "http://"
     std::string customText;
+    int extractDepth = 0;  // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
     ReportOptions reportOptions;
     std::optional<std::string> outputFile;

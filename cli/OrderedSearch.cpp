@@ -32,21 +32,46 @@ size_t RowBytes(const ResultRow& row) {
 
 // Searches one row as the pass does: marked as extracting first, so that a failure leaves it
 // exactly as the window would show it.
-void SearchRow(ResultRow& row, std::string& failure) noexcept {
+void SearchRow(ResultRow& row, std::string& failure, ContainerReader& containers) noexcept {
     row.statusText = Messages().msgExtracting;
     try {
-        SearchPendingRow(row);
+        SearchPendingRow(row, &containers);
     } catch (const std::exception& error) {
         failure = error.what();
     }
 }
 
-void SearchOnThisThread(const std::vector<std::string>& paths, const std::string& pattern,
-                        const RowFinishedFn& rowFinished, const TickFn& tick) {
-    for (size_t index = 0; index < paths.size(); ++index) {
-        ResultRow row = NewResultRow(paths[index], pattern);
+ResultRow MakeRow(const RowPlan& plan, size_t index) {
+    ResultRow row = NewResultRow(plan.paths[index], plan.pattern);
+    row.extractDepth = plan.extractDepth;
+    if (!plan.members.empty()) {
+        row.member = plan.members[index];
+    }
+    return row;
+}
+
+// Where each task of consecutive rows starts: a row of its own, or the members of one archive in
+// a row, which one thread searches in order with one reader.
+std::vector<size_t> TaskStarts(const RowPlan& plan) {
+    std::vector<size_t> starts;
+    starts.reserve(plan.paths.size() + 1);
+    for (size_t index = 0; index < plan.paths.size(); ++index) {
+        const bool sameArchive = index > 0 && !plan.members.empty() && plan.members[index] && plan.members[index - 1] &&
+                                 plan.members[index]->archive == plan.members[index - 1]->archive;
+        if (!sameArchive) {
+            starts.push_back(index);
+        }
+    }
+    starts.push_back(plan.paths.size());
+    return starts;
+}
+
+void SearchOnThisThread(const RowPlan& plan, const RowFinishedFn& rowFinished, const TickFn& tick) {
+    ContainerReader containers;
+    for (size_t index = 0; index < plan.paths.size(); ++index) {
+        ResultRow row = MakeRow(plan, index);
         std::string failure;
-        SearchRow(row, failure);
+        SearchRow(row, failure, containers);
         rowFinished(index, row, failure);
         tick();
     }
@@ -60,15 +85,15 @@ void SearchOnThisThread(const std::vector<std::string>& paths, const std::string
 // megabytes; a narrower one leaves them waiting, slower than a single thread.
 class ParallelSearch {
 public:
-    ParallelSearch(const std::vector<std::string>& paths, const std::string& pattern, int jobs)
-        : m_paths(paths),
-          m_pattern(pattern),
+    ParallelSearch(const RowPlan& plan, int jobs)
+        : m_plan(plan),
+          m_taskStarts(TaskStarts(plan)),
           m_jobs(jobs),
           m_lookAhead(std::max<size_t>(1024, 256 * static_cast<size_t>(jobs))),
           m_slots(m_lookAhead),
           m_failures(m_lookAhead),
           m_slotBytes(m_lookAhead, 0),
-          m_done(paths.size(), 0) {}
+          m_done(plan.paths.size(), 0) {}
 
     // False, with nothing searched, when not even one thread could be started.
     bool Run(const RowFinishedFn& rowFinished, const TickFn& tick) {
@@ -104,33 +129,18 @@ public:
 
 private:
     void Work() {
+        ContainerReader containers;
         for (;;) {
-            const size_t index = m_nextToTake.fetch_add(1);
-            if (index >= m_paths.size()) {
+            const size_t task = m_nextToTake.fetch_add(1);
+            if (task + 1 >= m_taskStarts.size()) {
                 return;
             }
-            if (!MayStart(index)) {
-                std::unique_lock lock(m_mutex);
-                ++m_waitingWorkers;
-                m_roomFreed.wait(lock, [&] { return m_stopping || MayStart(index); });
-                --m_waitingWorkers;
+            for (size_t index = m_taskStarts[task]; index < m_taskStarts[task + 1]; ++index) {
+                if (!SearchInTurn(index, containers)) {
+                    return;
+                }
             }
-            if (m_stopping.load()) {
-                return;
-            }
-            // The slot's former row was handed back and cleared before m_handedBack passed it.
-            const size_t slot = index % m_lookAhead;
-            m_slots[slot] = NewResultRow(m_paths[index], m_pattern);
-            SearchRow(m_slots[slot], m_failures[slot]);
-            const size_t bytes = RowBytes(m_slots[slot]);
-            std::lock_guard lock(m_mutex);
-            m_slotBytes[slot] = bytes;
-            m_waitingBytes.store(m_waitingBytes.load() + bytes);
-            m_done[index] = 1;
-            // Only the row the caller waits for is worth waking it; it collects the rest on its way.
-            if (index == m_handedBack.load()) {
-                m_rowFinished.notify_one();
-            }
+            containers.Close();
         }
     }
 
@@ -140,8 +150,37 @@ private:
         return index == handedBack || (index < handedBack + m_lookAhead && m_waitingBytes.load() <= kWaitingBudget);
     }
 
+    // Searches one row once it may start. The row before it in its task is done by this thread, and
+    // the one the caller waits for may always start, so a task never blocks the others for good.
+    // False when the search is stopping.
+    bool SearchInTurn(size_t index, ContainerReader& containers) {
+        if (!MayStart(index)) {
+            std::unique_lock lock(m_mutex);
+            ++m_waitingWorkers;
+            m_roomFreed.wait(lock, [&] { return m_stopping || MayStart(index); });
+            --m_waitingWorkers;
+        }
+        if (m_stopping.load()) {
+            return false;
+        }
+        // The slot's former row was handed back and cleared before m_handedBack passed it.
+        const size_t slot = index % m_lookAhead;
+        m_slots[slot] = MakeRow(m_plan, index);
+        SearchRow(m_slots[slot], m_failures[slot], containers);
+        const size_t bytes = RowBytes(m_slots[slot]);
+        std::lock_guard lock(m_mutex);
+        m_slotBytes[slot] = bytes;
+        m_waitingBytes.store(m_waitingBytes.load() + bytes);
+        m_done[index] = 1;
+        // Only the row the caller waits for is worth waking it; it collects the rest on its way.
+        if (index == m_handedBack.load()) {
+            m_rowFinished.notify_one();
+        }
+        return true;
+    }
+
     void HandBack(const RowFinishedFn& rowFinished, const TickFn& tick) {
-        const size_t count = m_paths.size();
+        const size_t count = m_plan.paths.size();
         size_t next = 0;
         while (next < count) {
             size_t end = next;
@@ -173,8 +212,8 @@ private:
         }
     }
 
-    const std::vector<std::string>& m_paths;
-    const std::string& m_pattern;
+    const RowPlan& m_plan;
+    const std::vector<size_t> m_taskStarts;
     const int m_jobs;
     const size_t m_lookAhead;
     std::vector<ResultRow> m_slots;       // row index % m_lookAhead
@@ -182,7 +221,7 @@ private:
     std::vector<size_t> m_slotBytes;      // as m_slots: RowBytes of the finished row
     std::vector<char> m_done;             // per row, guarded by m_mutex
 
-    std::atomic<size_t> m_nextToTake{0};
+    std::atomic<size_t> m_nextToTake{0};  // the next task
     std::atomic<size_t> m_handedBack{0};    // written under m_mutex, read freely
     std::atomic<bool> m_stopping{false};    // written under m_mutex, read freely
     std::atomic<size_t> m_waitingBytes{0};  // of rows finished and not handed back; as m_handedBack
@@ -194,15 +233,14 @@ private:
 
 }  // namespace
 
-void SearchInOrder(const std::vector<std::string>& paths, const std::string& pattern, int jobs,
-                   const RowFinishedFn& rowFinished, const TickFn& tick) {
-    if (jobs <= 1 || paths.size() <= 1) {
-        SearchOnThisThread(paths, pattern, rowFinished, tick);
+void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick) {
+    if (jobs <= 1 || plan.paths.size() <= 1) {
+        SearchOnThisThread(plan, rowFinished, tick);
         return;
     }
-    const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), paths.size()));
-    if (!ParallelSearch(paths, pattern, threads).Run(rowFinished, tick)) {
-        SearchOnThisThread(paths, pattern, rowFinished, tick);
+    const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), plan.paths.size()));
+    if (!ParallelSearch(plan, threads).Run(rowFinished, tick)) {
+        SearchOnThisThread(plan, rowFinished, tick);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,12 +19,21 @@ using RowFinishedFn = std::function<void(size_t index, const ResultRow& row, con
 // Called on the calling thread between rows, and about every 100 ms while it waits for one.
 using TickFn = std::function<void()>;
 
+// What the rows of one run are made of: a caption per row and, for a member of an archive, where its
+// bytes lie (members empty when no row is a member); one pattern and extract depth for all.
+struct RowPlan {
+    std::vector<std::string> paths;
+    std::vector<std::shared_ptr<const MemberPlace>> members;
+    std::string pattern;
+    int extractDepth = 0;
+};
+
 // Makes a new row for each path with the pattern and searches it as the extraction pass does, up
-// to jobs files at once. A row exists only from its search until rowFinished has seen it, so
+// to jobs files at once. The consecutive members of one archive are searched by one thread in
+// order, so that the archive is read once. A row exists only from its search until rowFinished has seen it, so
 // memory holds only the rows searched ahead of the next one to hand back, and their number is
 // bounded. An exception from rowFinished stops the search and is passed on once every thread has
 // ended.
-void SearchInOrder(const std::vector<std::string>& paths, const std::string& pattern, int jobs,
-                   const RowFinishedFn& rowFinished, const TickFn& tick);
+void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick);
 
 }  // namespace velmora::cli

@@ -21,6 +21,7 @@
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
 #include "core/AppError.h"
+#include "core/containers.h"
 #include "core/expansion.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -140,6 +141,18 @@ void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, 
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+// At an extract depth each file is looked into: an archive stands for its members.
+void ListContainerMembers(RowPlan& plan) {
+    const std::vector<std::string> files = std::move(plan.paths);
+    plan.paths.clear();
+    for (const std::string& file : files) {
+        ListContainerRows(file, plan.extractDepth, [&plan](ContainerRow row) {
+            plan.paths.push_back(std::move(row.caption));
+            plan.members.push_back(std::move(row.member));
+        });
+    }
+}
+
 int Run(const CommandLine& line) {
     // The output is created before anything is read, so that a run of hours is not thrown away
     // at its end for a missing folder or a read-only one. The progress line shares a terminal
@@ -170,9 +183,8 @@ int Run(const CommandLine& line) {
 
     // Every row of a search carries the search's one pattern, so only the paths are kept; each row
     // is made when its file is searched. The entries of a file list follow those of the command line.
-    // When an error line cannot be worded, the files found
-    // before are still searched and reported, as the window keeps their rows, and the reason
-    // follows the report.
+    // When an error line cannot be worded, the files found before are still searched and reported,
+    // as the window keeps their rows, and the reason follows the report.
     std::vector<std::string> entries = line.paths;
     if (line.filesFrom) {
         std::vector<std::string> listed = ReadFileList(*line.filesFrom, line.nullSeparated);
@@ -193,13 +205,21 @@ int Run(const CommandLine& line) {
     if (!errorSummary.empty()) {
         WriteMessage(errorSummary);
     }
+    RowPlan plan{std::move(paths), {}, pattern, line.extractDepth};
+    if (plan.extractDepth > 0) {
+        try {
+            ListContainerMembers(plan);
+        } catch (const std::bad_alloc&) {
+            throw AppError(NotEnoughMemoryText(Stage::Listing));
+        }
+    }
 
-    progress.emplace(paths);
+    progress.emplace(plan.paths);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     Stage stage = Stage::Searching;
     try {
         SearchInOrder(
-            paths, pattern, jobs,
+            plan, jobs,
             [&](size_t index, const ResultRow& row, const std::string& failure) {
                 if (!failure.empty()) {
                     failed = true;

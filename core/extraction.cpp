@@ -1,9 +1,5 @@
 #include "core/extraction.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -16,7 +12,7 @@
 #include <utility>
 
 #include "core/AppError.h"
-#include "core/FileDescriptor.h"
+#include "core/ByteSource.h"
 #include "core/LongPath.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
@@ -32,70 +28,6 @@ ResultRow NewResultRow(std::string path, std::string pattern) {
 }
 
 namespace {
-
-// Opens a file for reading whole. O_NONBLOCK keeps a FIFO from blocking the open; it is refused
-// right after, as every non-regular file is, since reading it could wait or run for ever.
-FileDescriptor OpenRegularFile(const std::string& path, struct stat& info) {
-    FileDescriptor file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.IsOpen()) {
-        throw AppError(FormatCannotOpen(path, errno));
-    }
-    if (fstat(file.Get(), &info) != 0) {
-        throw AppError(FormatCannotOpen(path, errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
-    }
-    return file;
-}
-
-// Reads up to wanted bytes; fewer only when the file ends first (it shrank since it was measured).
-size_t ReadUpTo(const FileDescriptor& file, const std::string& path, char* buffer, size_t wanted) {
-    size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = read(file.Get(), buffer + done, wanted - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw AppError("Cannot read file \"" + FullPath(path) + "\". " + SystemErrorText(errno));
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return done;
-}
-
-// How much of a file may be read: the size it reported and the allowance beyond it.
-size_t ReadLimit(size_t reported) {
-    return reported > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : reported + ReadBeyondReportedSize;
-}
-
-size_t ReportedSize(const struct stat& info) {
-    return info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
-}
-
-// Reads a file to its end, or to limit bytes, into the room that reserve(bytes) makes (keeping the
-// bytes already read). The first room holds the reported size and one byte more, so that a file
-// that keeps to its size is read in one go and seen to end; a file that goes on doubles the room.
-// Returns the number of bytes read.
-template <class Reserve>
-size_t ReadToEnd(const FileDescriptor& file, const std::string& path, size_t reported, Reserve reserve) {
-    constexpr size_t kFirstRoom = 4096;
-    const size_t limit = ReadLimit(reported);
-    size_t capacity = std::min(limit, std::max(reported + 1, kFirstRoom));
-    size_t done = 0;
-    for (;;) {
-        char* data = reserve(capacity);
-        done += ReadUpTo(file, path, data + done, capacity - done);
-        if (done < capacity || capacity == limit) {
-            return done;
-        }
-        capacity = capacity > limit / 2 ? limit : 2 * capacity;
-    }
-}
 
 // True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
 // classes of those, groups, alternatives and the quantifiers * + ?. Nothing else qualifies: no dot
@@ -199,89 +131,81 @@ struct ShrinkOnExit {
 }  // namespace
 
 std::string ReadFileText(const std::string& path) {
-    struct stat info {};
-    const FileDescriptor file = OpenRegularFile(path, info);
-    std::string text;
-    text.resize(ReadToEnd(file, path, ReportedSize(info), [&text](size_t bytes) {
-        text.resize(bytes);
-        return text.data();
-    }));
-    return text;
+    FileSource file(path);
+    return ReadAll(file);
 }
 
 namespace {
 
 // A failure of the search itself (a pattern that does not compile, a limit of the library) says
 // which file it met, as a failure to open one does.
-void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const std::string& path) {
+void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const ByteSource& source) {
     try {
         ExtractMatches(block, pattern, false, list);
     } catch (const AppError& error) {
-        throw AppError("Cannot search file \"" + FullPath(path) + "\". " + error.what());
+        throw AppError("Cannot search file \"" + source.Name() + "\". " + error.what());
     }
 }
 
-void ExtractFileMatchesUnguarded(const std::string& path, const std::string& pattern, MatchList& list,
-                                 size_t blockBytes) {
+void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
     list.Clear();
-    struct stat info {};
-    const FileDescriptor file = OpenRegularFile(path, info);
-    const size_t reported = ReportedSize(info);
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
         char* data = nullptr;
-        const size_t size =
-            ReadToEnd(file, path, reported, [&data](size_t bytes) { return data = tBlockBuffer.Reserve(bytes); });
+        const size_t size = ReadToEnd(source, [&data](size_t bytes) { return data = tBlockBuffer.Reserve(bytes); });
         if (size > 0) {
-            SearchBlock(std::string_view(data, size), pattern, list, path);
+            SearchBlock(std::string_view(data, size), pattern, list, source);
         }
         return;
     }
-    // Read to the end, whatever size the file reported, up to the allowance beyond it.
-    size_t unread = ReadLimit(reported);
-    if (reported > blockBytes) {
-        posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-    }
     // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
     // in the buffer and begin the next block. A line longer than the buffer doubles it.
-    // The buffer keeps at least one block from file to file; a small file fills only its start.
+    // The buffer keeps at least one block from source to source; a small one fills only its start.
     size_t capacity = std::max<size_t>(blockBytes, 1);
     size_t held = 0;
     for (;;) {
         char* data = tBlockBuffer.Reserve(capacity);
-        const size_t wanted = std::min(capacity - held, unread);
-        const size_t got = ReadUpTo(file, path, data + held, wanted);
-        unread = got < wanted ? 0 : unread - got;
+        const size_t wanted = capacity - held;
+        const size_t got = source.Read(data + held, wanted);
         held += got;
-        if (unread == 0) {
+        if (got < wanted) {
             if (held > 0) {
-                SearchBlock(std::string_view(data, held), pattern, list, path);
+                SearchBlock(std::string_view(data, held), pattern, list, source);
             }
             return;
         }
         // The held bytes before this read hold no line end: only the new ones need looking at.
         const auto* lineEnd = static_cast<const char*>(memrchr(data + held - got, '\n', got));
         if (lineEnd == nullptr) {
-            capacity = std::min(2 * capacity, held + unread);
+            capacity *= 2;
             continue;
         }
         const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
-        SearchBlock(std::string_view(data, blockEnd), pattern, list, path);
+        SearchBlock(std::string_view(data, blockEnd), pattern, list, source);
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
         if (held > capacity / 2) {
-            capacity = std::min(2 * capacity, held + unread);
+            capacity *= 2;
         }
     }
 }
 
 }  // namespace
 
-void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
     try {
-        ExtractFileMatchesUnguarded(path, pattern, list, blockBytes);
+        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes);
     } catch (const std::bad_alloc&) {
         // A file, or its matches, too large for the memory left: an error of that file like any other.
+        throw AppError("Not enough memory to search file \"" + source.Name() + "\"");
+    }
+}
+
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+    try {
+        FileSource file(path);
+        ExtractSourceMatches(file, pattern, list, blockBytes);
+    } catch (const std::bad_alloc&) {
         throw AppError("Not enough memory to search file \"" + FullPath(path) + "\"");
     }
 }
@@ -298,10 +222,25 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
     return text;
 }
 
-void SearchPendingRow(ResultRow& row) {
+void SearchPendingRow(ResultRow& row, ContainerReader* containers) {
     const uint32_t started = TickCount();
     MatchList matches;
-    ExtractFileMatches(row.path, row.pattern, matches);
+    if (row.extractDepth == 0 && !row.member) {
+        ExtractFileMatches(row.path, row.pattern, matches);
+    } else {
+        ContainerReader ownReader;
+        ContainerReader& reader = containers != nullptr ? *containers : ownReader;
+        const std::string& file = row.member ? row.member->archive : row.path;
+        try {
+            ExtractSourceMatches(reader.Open(file, row.extractDepth, row.member.get()), row.pattern, matches);
+        } catch (const std::bad_alloc&) {
+            reader.Close();
+            throw AppError("Not enough memory to search file \"" + FullPath(row.path) + "\"");
+        } catch (...) {
+            reader.Close();  // what failed part-way is read again from the start next time
+            throw;
+        }
+    }
     // Nothing below can fail, so a row that raised above keeps all its texts.
     row.countText = std::to_string(matches.Size());
     row.matches = std::move(matches);

@@ -4,22 +4,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/MatchList.h"
+#include "core/containers.h"
 
 namespace velmora {
+
+class ByteSource;
 
 // One row of the result list. A row is pending exactly while it has no match list.
 struct ResultRow {
     std::string path;             // the file, as the user or the folder listing gave it
     std::string countText = "0";  // number of matches, decimal
     std::string elapsedText = "00:00:00";
-    std::string statusText;            // copied from the message table when written
-    std::string pattern;               // the search's regular expression, never shown
-    std::optional<MatchList> matches;  // present once the file was searched
+    std::string statusText;                     // copied from the message table when written
+    std::string pattern;                        // the search's regular expression, never shown
+    std::optional<MatchList> matches;           // present once the file was searched
+    int extractDepth = 0;                       // how deep the search looks inside containers
+    std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
 
     bool IsPending() const { return !matches.has_value(); }
 };
@@ -50,6 +56,11 @@ inline constexpr std::size_t DefaultBlockBytes = std::size_t{256} << 10;
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
                         std::size_t blockBytes = DefaultBlockBytes);
 
+// ExtractFileMatches over any source of bytes, read from its front to its end. Failures name the
+// source by its Name().
+void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list,
+                          std::size_t blockBytes = DefaultBlockBytes);
+
 // A 32-bit millisecond tick counter of a steady clock; differences are taken modulo 2^32.
 uint32_t TickCount();
 
@@ -59,6 +70,8 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 // Searches one pending row: reads its file, collects the matches of its pattern, and writes count,
 // match list, elapsed time and the done status into it. Throws AppError when the file cannot be read
 // or searched; the row is then left exactly as it was.
-void SearchPendingRow(ResultRow& row);
+// A row with an extract depth reads its bytes through containers, which keeps the archive of the
+// last member row open for the next one; without one, the row opens what it needs for itself.
+void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr);
 
 }  // namespace velmora

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libgtest-dev
+  qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libarchive-dev libgtest-dev
   poppler-utils python3 parallel
   qt6-translations-l10n
   xvfb openbox xdotool xclip x11-utils

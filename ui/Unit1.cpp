@@ -25,6 +25,7 @@
 #include <QUrl>
 
 #include "core/AppError.h"
+#include "core/containers.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
@@ -508,6 +509,8 @@ void TFormMain::ExtractionPass() {
     lvResults->selectionModel()->clearSelection();
     lvResults->selectionModel()->clearCurrentIndex();
 
+    // Consecutive members of one archive are read on from one open archive.
+    velmora::ContainerReader containers;
     // Rows are taken by position and the count is read afresh each time, so that rows added while
     // the pass processes messages are reached too. No row can leave the list while a pass is in
     // progress (Delete refuses), so a position stays the same row.
@@ -525,7 +528,7 @@ void TFormMain::ExtractionPass() {
             break;
         }
         // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
-        velmora::SearchPendingRow(m_model->Row(index));
+        velmora::SearchPendingRow(m_model->Row(index), &containers);
         m_model->NotifyRowChanged(index, TResultModel::ColumnMatchesFound, TResultModel::ColumnStatus);
         QCoreApplication::processEvents();
     }
@@ -546,12 +549,21 @@ void TFormMain::ShowErrorSummary(const std::string& summary) {
     box.exec();
 }
 
-void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern) {
+void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth) {
     // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
     std::vector<velmora::ResultRow> rows;
     rows.reserve(paths.size());
     for (std::string& path : paths) {
-        rows.push_back(velmora::NewResultRow(std::move(path), pattern));
+        if (extractDepth == 0) {
+            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
+            continue;
+        }
+        // An archive stands for its members, in its place.
+        velmora::ListContainerRows(path, extractDepth, [&](velmora::ContainerRow found) {
+            velmora::ResultRow& row = rows.emplace_back(velmora::NewResultRow(std::move(found.caption), pattern));
+            row.extractDepth = extractDepth;
+            row.member = std::move(found.member);
+        });
     }
     m_model->AppendRows(std::move(rows));
 }
@@ -562,6 +574,7 @@ void TFormMain::btnNewSearchClick() {
         return;
     }
     const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText());
+    const int extractDepth = FormNewSearch->ExtractDepth();
     // The rows of one search go into the list in one insertion; they are all in before anything
     // else can happen, since the expansion lets no message through. Rows found before a failing
     // error line stay, as they would had each been appended at once.
@@ -572,10 +585,10 @@ void TFormMain::btnNewSearchClick() {
             velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
                                    [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
     } catch (...) {
-        QueueFiles(std::move(paths), pattern);
+        QueueFiles(std::move(paths), pattern, extractDepth);
         throw;
     }
-    QueueFiles(std::move(paths), pattern);
+    QueueFiles(std::move(paths), pattern, extractDepth);
     if (!summary.empty()) {
         ShowErrorSummary(summary);
     }
@@ -620,7 +633,7 @@ void TFormMain::WMDropFiles(const std::vector<std::string>& paths) {
     const std::string pattern = velmora::PatternForSearchType(
         FormNewSearch != nullptr ? FormNewSearch->SearchType() : velmora::DefaultSearchType,
         FormNewSearch != nullptr ? FormNewSearch->CustomText() : std::string());
-    QueueFiles(dropped.files, pattern);
+    QueueFiles(dropped.files, pattern, FormNewSearch != nullptr ? FormNewSearch->ExtractDepth() : 0);
     if (!m_running) {
         SetRunning(true);
     }

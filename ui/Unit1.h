@@ -129,8 +129,9 @@ private:
     void LoadDesignedIcons();
     // Draws the tool bar's icons again in 32-bit colour with alpha.
     void RecreateImageList32();
-    // Appends a pending row per path, all under one pattern, in one insertion.
-    void QueueFiles(std::vector<std::string> paths, const std::string& pattern);
+    // Appends a pending row per path, all under one pattern and extract depth, in one insertion; at a
+    // depth an archive gives a row per member in its place.
+    void QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth);
     void ShowErrorSummary(const std::string& summary);
 
     std::string m_executableFolder;

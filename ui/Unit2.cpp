@@ -272,6 +272,21 @@ std::string TFormNewSearch::CustomText() const {
     return edSearchText->text().toLocal8Bit().toStdString();
 }
 
+int TFormNewSearch::ExtractDepth() const {
+    const QString text = edExtractDepth->text();
+    bool isNumber = !text.isEmpty();
+    for (const QChar c : text) {
+        isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    }
+    const int depth = isNumber ? text.toInt(&isNumber) : 0;
+    return isNumber && depth <= 100 ? depth : 0;
+}
+
+void TFormNewSearch::accept() {
+    UpDown1->SetPosition(ExtractDepth());
+    QDialog::accept();
+}
+
 void TFormNewSearch::AddEntries(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         auto* item = new QListWidgetItem(DisplayText(path));

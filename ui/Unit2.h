@@ -56,6 +56,9 @@ public:
     std::vector<std::string> Entries() const;
     int SearchType() const;
     std::string CustomText() const;
+    // How deep a search looks inside compressed files and archives: the whole number from 0 to 100
+    // that the field shows; any other text counts as 0.
+    int ExtractDepth() const;
 
     // Appends entries (bytes) to the list, as the file dialog and the folder browser do.
     void AddEntries(const std::vector<std::string>& paths);
@@ -73,6 +76,8 @@ public:
 
 public:
     void setVisible(bool visible) override;
+    // OK: a field that shows no depth shows 0 again, the depth the search takes.
+    void accept() override;
 
 private:
     bool Confirm(const std::string& text, const std::string& title);

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Measures velmora-extract at extract depth 1 on compressed copies of the benchmark tree against the
+# tools a user would otherwise pick: the tree gzipped file by file (zgrep, rg -z), and the tree as
+# one .tar.xz and one .zip (rg -z, and bsdtar -xOf piped into rg). Checks that every tool found the
+# same links and prints one table of medians.
+#
+# Usage: bench/containers.sh [CORPUS_DIR]
+#   CORPUS_DIR holds tree/ (bench/make_corpus.sh makes it); the compressed copies go to
+#   CORPUS_DIR/packed/ and are kept. Environment: RUNS (default 5) timed runs per command.
+# Results and the table (containers.md) land in bench/results/containers/.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/.." && pwd)
+corpus=${1:-$here/corpus}
+runs=${RUNS:-5}
+results=$here/results/containers
+build=$root/build-release
+
+"$root/scripts/install-deps.sh" hyperfine ripgrep libarchive-tools gzip xz-utils zip time python3-doc \
+  debian-reference-en qtbase5-doc-html
+if [[ ! -d "$corpus/tree" ]]; then
+  "$here/make_corpus.sh" "$corpus"
+fi
+
+packed=$corpus/packed
+if [[ ! -f "$packed/.complete" ]]; then
+  echo "== Packing the tree into $packed"
+  rm -rf "$packed"
+  mkdir -p "$packed"
+  cp -r "$corpus/tree" "$packed/gz"
+  gzip -r -n -6 "$packed/gz"
+  (cd "$corpus" && tar -cf - tree | xz -6 -T0 >"$packed/tree.tar.xz")
+  (cd "$corpus" && zip -q -r -6 "$packed/tree.zip" tree)
+  touch "$packed/.complete"
+fi
+
+echo "== Release build in $build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target velmora-extract >/dev/null
+velmora=$build/bin/velmora-extract
+
+export LC_ALL=C
+tree_bytes=$(find "$corpus/tree" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')
+http_pcre='(http://(?:[\$\+\%\~\/\?\;\:\@\&\=\.\-]+|\w+)+)'
+http_rg='(?-u)(http://(?:[$+%~/?;:@&=.\-]+|\w+)+)'
+rg_opts="-a -o -i --no-ignore --hidden --no-filename --no-line-number"
+
+# case|tool|command (run by bash, so that pipes work)
+commands=$(
+  printf '%s\n' \
+    "gz files|velmora-extract -d 1 -j1|$velmora -d 1 -f matches -j1 $packed/gz" \
+    "gz files|velmora-extract -d 1 -j2|$velmora -d 1 -f matches -j2 $packed/gz" \
+    "gz files|rg -z -j1|rg -z $rg_opts -j1 '$http_rg' $packed/gz" \
+    "gz files|rg -z -j2|rg -z $rg_opts -j2 '$http_rg' $packed/gz" \
+    "gz files|zgrep -o -i -P|find $packed/gz -type f -exec zgrep -a -o -i -h -P '$http_pcre' {} +" \
+    "tar.xz|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $packed/tree.tar.xz" \
+    "tar.xz|rg -z|rg -z $rg_opts '$http_rg' $packed/tree.tar.xz" \
+    "tar.xz|bsdtar -xOf, rg|bsdtar -xOf $packed/tree.tar.xz | rg $rg_opts '$http_rg'" \
+    "zip|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $packed/tree.zip" \
+    "zip|bsdtar -xOf, rg|bsdtar -xOf $packed/tree.zip | rg $rg_opts '$http_rg'"
+)
+
+rm -rf "$results"
+mkdir -p "$results"
+find "$packed" -type f -print0 | xargs -0 cat >/dev/null
+
+rows=$results/rows.txt
+: >"$rows"
+mismatches=0
+reference=
+while IFS='|' read -r case tool command; do
+  name=$(echo "$case-$tool" | tr -c 'a-zA-Z0-9\n' '_')
+  out=$results/$name.out
+  echo "== $case: $tool"
+  bash -c "$command" >"$out"
+  hyperfine --shell=bash --style none --runs "$runs" --export-csv "$results/$name.csv" "$command" \
+    >/dev/null 2>"$results/$name.err" || {
+    echo "$tool failed; see $results/$name.err" >&2
+    exit 1
+  }
+  median=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
+  sort -S 25% "$out" >"$out.sorted"
+  if [[ -z $reference ]]; then
+    reference=$out.sorted
+    same=reference
+  elif cmp -s "$reference" "$out.sorted"; then
+    same=yes
+  else
+    same=NO
+    mismatches=$((mismatches + 1))
+  fi
+  matches=$(wc -l <"$out")
+  rm -f "$out"
+  [[ $out.sorted == "$reference" ]] || rm -f "$out.sorted"
+  packed_bytes=$(case $case in "gz files") du -sb "$packed/gz" | cut -f1 ;; tar.xz) stat -c %s "$packed/tree.tar.xz" ;;
+    zip) stat -c %s "$packed/tree.zip" ;; esac)
+  printf '%s|%s|%.3f|%d|%d|%d|%s\n' "$case" "$tool" "$median" "$((packed_bytes / 1000000))" \
+    "$(awk -v b="$tree_bytes" -v m="$median" 'BEGIN {printf "%d", b / m / 1e6}')" "$matches" "$same" >>"$rows"
+  printf '   %8.3f s\n' "$median"
+done <<<"$commands"
+
+table=$results/containers.md
+{
+  echo "Tree of $((tree_bytes / 1000000)) MB unpacked. Medians of $runs runs, page cache warm, LC_ALL=C," \
+    "output to a file; $(nproc) cores. MB/s counts unpacked bytes."
+  echo
+  echo "| case | tool | time (s) | packed MB | MB/s | matches | same matches |"
+  echo "|---|---|---:|---:|---:|---:|---|"
+  awk -F'|' '{printf "| %s | %s | %.3f | %d | %d | %d | %s |\n", $1, $2, $3, $4, $5, $6, $7}' "$rows"
+} >"$table"
+echo
+cat "$table"
+if ((mismatches > 0)); then
+  echo "Some tools found other matches than velmora-extract: see the 'same matches' column." >&2
+  exit 1
+fi

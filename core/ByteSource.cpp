@@ -1,0 +1,78 @@
+#include "core/ByteSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "core/AppError.h"
+#include "core/LongPath.h"
+#include "core/extraction.h"
+
+namespace velmora {
+
+// How large a file must be before the kernel is told it is read front to back: for a smaller one
+// the advice costs more than its read-ahead gains.
+constexpr size_t kSequentialAdviceBytes = size_t{256} << 10;
+
+// O_NONBLOCK keeps a FIFO from blocking the open; it is refused right after, as every non-regular
+// file is, since reading it could wait or run for ever.
+FileDescriptor OpenRegularFile(const std::string& path, size_t& size) {
+    FileDescriptor file(OpenPath(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.IsOpen()) {
+        throw AppError(FormatCannotOpen(path, errno));
+    }
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0) {
+        throw AppError(FormatCannotOpen(path, errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw AppError(FormatCannotOpen(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL));
+    }
+    size = info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0;
+    return file;
+}
+
+FileSource::FileSource(const std::string& path) : m_path(path), m_file(OpenRegularFile(path, m_size)) {
+    m_unread = m_size > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : m_size + ReadBeyondReportedSize;
+    if (m_size > kSequentialAdviceBytes) {
+        posix_fadvise(m_file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+}
+
+size_t FileSource::Read(char* buffer, size_t size) {
+    size = std::min(size, m_unread);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(m_file.Get(), buffer + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw AppError("Cannot read file \"" + Name() + "\". " + SystemErrorText(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    m_unread -= done;
+    return done;
+}
+
+std::string FileSource::Name() const {
+    return FullPath(m_path);
+}
+
+std::string ReadAll(ByteSource& source) {
+    std::string text;
+    text.resize(ReadToEnd(source, [&text](size_t bytes) {
+        text.resize(bytes);
+        return text.data();
+    }));
+    return text;
+}
+
+}  // namespace velmora

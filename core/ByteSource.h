@@ -1,0 +1,74 @@
+// Where the bytes of a search come from: a source read from front to back. A file is one; a
+// decompressed stream, an archive member or text converted to UTF-8 are others.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string>
+
+#include "core/FileDescriptor.h"
+
+namespace velmora {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+
+    // Fills buffer with up to size bytes and returns how many it wrote: fewer than size only when
+    // the bytes end. Throws AppError naming the source when they cannot be read.
+    virtual size_t Read(char* buffer, size_t size) = 0;
+
+    // How many bytes the source expects to hold, 0 when it cannot tell. Only a hint for the room
+    // made at first: the source may end earlier or go on.
+    virtual size_t ExpectedSize() const { return 0; }
+
+    // What the source is called in a message: a file's full path.
+    virtual std::string Name() const = 0;
+};
+
+// Opens a regular file read-only and tells its reported size. Throws AppError "Cannot open file ..."
+// naming the full path and the OS reason when it cannot be opened, or is not a regular file.
+FileDescriptor OpenRegularFile(const std::string& path, size_t& size);
+
+// A regular file, opened read-only and read to its end, whatever size it reports, but never
+// further than ReadBeyondReportedSize beyond that size.
+class FileSource final : public ByteSource {
+public:
+    // Throws AppError "Cannot open file ..." naming the full path and the OS reason when the file
+    // cannot be opened, or is not a regular file.
+    explicit FileSource(const std::string& path);
+
+    size_t Read(char* buffer, size_t size) override;
+    size_t ExpectedSize() const override { return m_size; }
+    std::string Name() const override;
+
+private:
+    std::string m_path;
+    size_t m_size = 0;    // as reported when opened; set by m_file's opening, so declared before it
+    size_t m_unread = 0;  // what may still be read
+    FileDescriptor m_file;
+};
+
+// Reads source to its end into the room that reserve(bytes) makes, keeping the bytes already read
+// there, and returns how many it read. The first room holds the expected size and one byte more,
+// so that a source that keeps to its size is read in one go and seen to end; one that goes on
+// doubles the room.
+template <class Reserve>
+size_t ReadToEnd(ByteSource& source, Reserve reserve) {
+    constexpr size_t kFirstRoom = 4096;
+    size_t capacity = std::max(source.ExpectedSize() + 1, kFirstRoom);
+    size_t done = 0;
+    for (;;) {
+        char* data = reserve(capacity);
+        done += source.Read(data + done, capacity - done);
+        if (done < capacity) {
+            return done;
+        }
+        capacity *= 2;
+    }
+}
+
+// Every byte of source, to its end. Throws AppError as the source does.
+std::string ReadAll(ByteSource& source);
+
+}  // namespace velmora

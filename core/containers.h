@@ -1,0 +1,79 @@
+// Searching inside containers at an extract depth: compressed files (gzip, bzip2, xz, zstd) are
+// searched as their decompressed bytes, archives (zip and its kin, tar, 7z, cpio, ISO 9660) give one
+// row per member as a folder gives one per file, and UTF-16 text with a byte-order mark is searched
+// as UTF-8. Each level of nesting takes one unit of depth; depth 0 reads every file as raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class ByteSource;
+
+// One level of a member's place: its position among the entries of its archive (0 = first) and
+// the name the archive gives it. An empty name stands for the entry that could not be listed.
+struct MemberStep {
+    std::size_t index = 0;
+    std::string name;
+};
+
+// Where a member row's bytes lie: the archive file on disk and the member's step at each level of
+// nesting, outermost first.
+struct MemberPlace {
+    std::string archive;
+    std::vector<MemberStep> steps;
+};
+
+// A row that a file gives at an extract depth: the file itself (no member), or one member.
+struct ContainerRow {
+    std::string caption;  // the file's path, or "<archive path>!/<member path>" (once per level)
+    std::shared_ptr<const MemberPlace> member;
+};
+
+// What reading containers may cost, so that a small file cannot expand without end.
+struct ContainerLimits {
+    uint64_t memberBytes = uint64_t{1} << 30;       // the bytes one member or compressed file gives
+    uint64_t totalBytes = uint64_t{4} << 30;        // all levels of one file together, per read
+    uint64_t ratioFreeBytes = uint64_t{100} << 20;  // from here on, the ratio below holds
+    uint64_t ratio = 100;                           // bytes given per byte read, at each level
+};
+
+// The caption separator between an archive and its member.
+inline constexpr const char* MemberSeparator = "!/";
+
+// The rows that the file at path gives at extractDepth (1 or more), in member order. An archive
+// gives its regular-file members, each member that is itself an archive (while depth remains) its
+// own members in its place; an archive that cannot be listed to its end gives, after the members
+// it did list, one row whose search meets the failure. Every other file, and an archive without
+// members, gives its own row. Reads each file once; never throws for what a file holds.
+void ListContainerRows(const std::string& path, int extractDepth, const std::function<void(ContainerRow)>& addRow,
+                       const ContainerLimits& limits = {});
+
+// The bytes of the rows of a search at an extract depth. Keeps the archives of the last member row
+// open, so that the next member of the same archive is reached by reading on: a pass over the
+// members of an archive, in order, reads the archive once.
+class ContainerReader {
+public:
+    explicit ContainerReader(const ContainerLimits& limits = {});
+    ~ContainerReader();
+    ContainerReader(const ContainerReader&) = delete;
+    ContainerReader& operator=(const ContainerReader&) = delete;
+
+    // The source of a row's bytes, valid until the next Open or Close. Throws AppError naming the
+    // file, or the archive and member, when they cannot be reached or read.
+    ByteSource& Open(const std::string& path, int extractDepth, const MemberPlace* member);
+
+    // Lets go of every open archive.
+    void Close();
+
+private:
+    class State;
+    std::unique_ptr<State> m_state;
+};
+
+}  // namespace velmora
