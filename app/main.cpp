@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 #include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Unit1.h"

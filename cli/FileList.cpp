@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "core/AppError.h"
-#include "core/FileDescriptor.h"
+#include "fileio/AppError.h"
+#include "fileio/FileDescriptor.h"
 
 namespace velmora::cli {
 

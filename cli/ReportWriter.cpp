@@ -1,4 +1,5 @@
 #include "cli/ReportWriter.h"
+#include "fileio/FileWrite.h"
 
 #include <unistd.h>
 

@@ -11,6 +11,7 @@
 #include "core/ReportFormat.h"
 #include "core/extraction.h"
 #include "core/reports.h"
+#include "fileio/FileWrite.h"
 
 namespace velmora::cli {
 

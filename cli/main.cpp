@@ -20,11 +20,11 @@
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
-#include "core/AppError.h"
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 #include "i18n/Language.h"
 #include "i18n/ProgramFolders.h"
 

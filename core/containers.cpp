@@ -12,9 +12,9 @@
 #include <new>
 #include <utility>
 
-#include "core/AppError.h"
-#include "core/ByteSource.h"
-#include "core/FileDescriptor.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
+#include "fileio/FileDescriptor.h"
 
 namespace velmora {
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fileio/ByteSource.h"
+
 namespace velmora {
 
 class ByteSource;

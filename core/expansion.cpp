@@ -14,22 +14,13 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/AppError.h"
-#include "core/FileDescriptor.h"
-#include "core/LongPath.h"
+#include "fileio/AppError.h"
+#include "fileio/FileDescriptor.h"
+#include "fileio/FileTests.h"
+#include "fileio/LongPath.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {
-
-bool IsFile(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && StatPath(path, info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat info {};
-    return !path.empty() && StatPath(path, info) == 0 && S_ISDIR(info.st_mode);
-}
 
 namespace {
 

@@ -7,14 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fileio/FileTests.h"
+
 namespace velmora {
-
-// True when path exists and, following symlinks, is a regular file. FIFOs, sockets, devices and
-// dangling links are neither file nor folder. False for empty text.
-bool IsFile(const std::string& path);
-
-// True when path exists and, following symlinks, is a directory. False for empty text.
-bool IsFolder(const std::string& path);
 
 // Appends to list the path of every entry that is not a folder in folder and in all folders below it,
 // depth first, in the order the OS lists entries (dot-files included, "." and ".." skipped, symlinked

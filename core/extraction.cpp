@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
-#include "core/AppError.h"
-#include "core/ByteSource.h"
-#include "core/LongPath.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
+#include "fileio/LongPath.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {
@@ -129,11 +129,6 @@ struct ShrinkOnExit {
 };
 
 }  // namespace
-
-std::string ReadFileText(const std::string& path) {
-    FileSource file(path);
-    return ReadAll(file);
-}
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 
 namespace velmora {
 

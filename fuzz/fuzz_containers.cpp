@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "core/AppError.h"
 #include "core/containers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 
 namespace {
 

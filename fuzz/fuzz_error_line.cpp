@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "core/AppError.h"
 #include "core/expansion.h"
+#include "fileio/AppError.h"
 #include "i18n/UnitMsgs.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "FuzzInput.h"
-#include "core/AppError.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/expansion.h"
+#include "fileio/FileTests.h"
 #include "i18n/NameValueList.h"
 #include "i18n/UnitMsgs.h"
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "core/extraction.h"
+#include "fileio/ByteSource.h"
 
 namespace velmora {
 

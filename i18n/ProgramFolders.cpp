@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/AppError.h"
-#include "core/expansion.h"
+#include "fileio/AppError.h"
+#include "fileio/FileTests.h"
 
 namespace velmora {
 

@@ -1,8 +1,8 @@
 #include "i18n/Settings.h"
 
-#include "core/AppError.h"
-#include "core/expansion.h"
-#include "core/reports.h"
+#include "fileio/AppError.h"
+#include "fileio/FileTests.h"
+#include "fileio/FileWrite.h"
 #include "i18n/ProgramFolders.h"
 
 namespace velmora {

@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/AppError.h"
 #include "core/ReportFormat.h"
 #include "core/reports.h"
+#include "fileio/AppError.h"
+#include "fileio/FileWrite.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"

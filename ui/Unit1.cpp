@@ -24,10 +24,10 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "core/AppError.h"
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"

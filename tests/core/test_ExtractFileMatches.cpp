@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "core/AppError.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
 
 namespace velmora {
 namespace {

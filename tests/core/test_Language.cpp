@@ -13,7 +13,7 @@
 
 #include "TempDir.h"
 #include "UnreadableFile.h"
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 #include "i18n/Language.h"
 #include "i18n/NameValueList.h"
 #include "i18n/UnitMsgs.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 #include "i18n/NameValueList.h"
 
 namespace velmora {

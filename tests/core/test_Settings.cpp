@@ -9,7 +9,7 @@
 
 #include "TempDir.h"
 #include "UnreadableFile.h"
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 #include "i18n/Settings.h"
 #include "i18n/UnitMsgs.h"
 

@@ -5,11 +5,11 @@
 
 #include "ArchiveFixtures.h"
 #include "TempDir.h"
-#include "core/AppError.h"
-#include "core/ByteSource.h"
 #include "core/containers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
 
 namespace velmora {
 namespace {

@@ -14,8 +14,9 @@
 #include "HostileFolder.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
-#include "core/AppError.h"
 #include "core/expansion.h"
+#include "fileio/AppError.h"
+#include "fileio/FileTests.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {

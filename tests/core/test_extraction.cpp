@@ -4,9 +4,10 @@
 #include <cstring>
 
 #include "TempDir.h"
-#include "core/AppError.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {

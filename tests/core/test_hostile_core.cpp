@@ -13,11 +13,13 @@
 
 #include "HostileFolder.h"
 #include "TempDir.h"
-#include "core/AppError.h"
-#include "core/LongPath.h"
 #include "core/expansion.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
+#include "fileio/FileTests.h"
+#include "fileio/LongPath.h"
 #include "i18n/Settings.h"
 #include "i18n/UnitMsgs.h"
 

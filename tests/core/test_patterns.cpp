@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/AppError.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 
 namespace velmora {
 namespace {
@@ -95,7 +95,10 @@ const MatchCase kMatchCases[] = {
     {"CaselessKeepsCaseAndEndsBeforeComma", 3, "", "x HTTP://A/B, y", {"HTTP://A/B"}},
     {"SchemeFollowedByBlankIsNoLink", 3, "", "http:// x", {}},
     {"SchemeInsideBodyIsOneLink", 3, "", "http://a/http://b", {"http://a/http://b"}},
-    {"LinkEndsAtQuoteAndAngle", 3, "", "<a href=\"http://e.org/p?q=1&r=2\">http://x.y</a>",
+    {"LinkEndsAtQuoteAndAngle",
+     3,
+     "",
+     "<a href=\"http://e.org/p?q=1&r=2\">http://x.y</a>",
      {"http://e.org/p?q=1&r=2", "http://x.y"}},
     {"LinkEndsAtHashAndParenthesis", 3, "", "(http://a.b/c#frag)", {"http://a.b/c"}},
     {"MailtoLinks", 5, "", "write to mailto:Joe@Example.com; or MAILTO:x@y", {"mailto:Joe@Example.com;", "MAILTO:x@y"}},

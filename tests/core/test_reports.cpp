@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "TempDir.h"
-#include "core/AppError.h"
 #include "core/extraction.h"
 #include "core/reports.h"
+#include "fileio/AppError.h"
+#include "fileio/FileWrite.h"
 #include "tests/core/FinishedRow.h"
 
 namespace velmora {

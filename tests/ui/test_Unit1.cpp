@@ -25,8 +25,8 @@
 #include <filesystem>
 #include <map>
 
-#include "core/AppError.h"
 #include "core/patterns.h"
+#include "fileio/AppError.h"
 #include "tests/core/UnreadableFile.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ErrorGuard.h"

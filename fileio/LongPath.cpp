@@ -1,4 +1,4 @@
-#include "core/LongPath.h"
+#include "fileio/LongPath.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "core/FileDescriptor.h"
+#include "fileio/FileDescriptor.h"
 
 namespace velmora {
 

@@ -1,4 +1,4 @@
-#include "core/AppError.h"
+#include "fileio/AppError.h"
 
 #include <unistd.h>
 

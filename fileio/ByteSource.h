@@ -6,9 +6,19 @@
 #include <cstddef>
 #include <string>
 
-#include "core/FileDescriptor.h"
+#include "fileio/FileDescriptor.h"
 
 namespace velmora {
+
+// A file is read to its end, whatever size it reports (files in /proc and /sys report 0 or 4096 and
+// hold more or less), but never further than this beyond the size it reported: a file that never
+// ends, or keeps growing while it is read, is cut there.
+inline constexpr std::size_t ReadBeyondReportedSize = std::size_t{64} << 20;
+
+// The whole content of a regular file as bytes, read to its end (see ReadBeyondReportedSize).
+// Throws AppError "Cannot open file ..." naming the full path and the OS reason when it cannot be
+// opened, or is not a regular file, and "Cannot read file ..." when a read fails or would block.
+std::string ReadFileText(const std::string& path);
 
 class ByteSource {
 public:

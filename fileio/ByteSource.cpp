@@ -1,4 +1,4 @@
-#include "core/ByteSource.h"
+#include "fileio/ByteSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "core/AppError.h"
-#include "core/LongPath.h"
-#include "core/extraction.h"
+#include "fileio/AppError.h"
+#include "fileio/LongPath.h"
 
 namespace velmora {
 
@@ -73,6 +72,11 @@ std::string ReadAll(ByteSource& source) {
         return text.data();
     }));
     return text;
+}
+
+std::string ReadFileText(const std::string& path) {
+    FileSource file(path);
+    return ReadAll(file);
 }
 
 }  // namespace velmora
