@@ -1,7 +1,6 @@
 #include "cli/CommandLine.h"
 
 #include <getopt.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <charconv>
@@ -120,15 +119,6 @@ std::string RefusedOptionReason(std::string_view word) {
 }
 
 }  // namespace
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
-        return CPU_COUNT(&set);
-    }
-    return 1;
-}
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     static const option kOptions[] = {

@@ -36,7 +36,4 @@ CommandLine ParseCommandLine(int argc, char** argv);
 
 std::string HelpText();
 
-// The number of cores this process may run on, at least 1.
-int UsableCores();
-
 }  // namespace velmora::cli

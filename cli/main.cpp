@@ -20,6 +20,7 @@
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
+#include "cli/UsableCores.h"
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/extraction.h"

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "ui/ApplicationTitle.h"
 #include "ui/DisplayText.h"
 
 namespace velmora {

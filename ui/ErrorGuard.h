@@ -1,7 +1,9 @@
 // The standard error box, and the guard that runs every handler body of a window: whatever the body
 // throws ends the handler and is shown in that box, so that no exception ever reaches Qt's dispatch.
+// Handlers are connected to their signals through that guard.
 #pragma once
 
+#include <QObject>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -9,9 +11,6 @@
 class QWidget;
 
 namespace velmora {
-
-// The application title: the window title, and the title of the standard error box.
-inline constexpr std::string_view ApplicationTitle = "Velmora Link Extractor";
 
 // The text the standard error box shows: the message, with a full stop appended when its last
 // byte sorts after ".".
@@ -33,6 +32,14 @@ bool RunGuarded(QWidget* owner, Body&& body) noexcept {
         ShowStandardError(owner, "Unknown error");
     }
     return false;
+}
+
+// Connects signal of sender to handler of owner, run through the guard with owner as the error box's
+// owner.
+template <class Owner, class Sender, class Signal>
+void ConnectGuarded(Owner* owner, Sender* sender, Signal signal, void (Owner::*handler)()) {
+    QObject::connect(sender, signal, owner,
+                     [owner, handler] { RunGuarded(owner, [owner, handler] { (owner->*handler)(); }); });
 }
 
 }  // namespace velmora

@@ -29,8 +29,10 @@
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/ApplicationTitle.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
+#include "ui/TResultCommands.h"
 #include "ui/Unit2.h"
 
 // The icons are compiled into the GUI library, a static one, whose resources must be registered by
@@ -43,39 +45,7 @@ namespace {
 
 constexpr const char* HomePageAddress = "https://velmora.example/";
 
-// Connects signal of sender to a handler of the window, run through the window's error guard.
-template <class Sender, class Signal>
-void ConnectHandler(TFormMain* form, Sender* sender, Signal signal, void (TFormMain::*handler)()) {
-    QObject::connect(sender, signal, form, [form, handler] { form->Guarded([form, handler] { (form->*handler)(); }); });
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------------------------------------
-// The result list
-
-TResultView::TResultView(QWidget* parent) : QTreeView(parent) {}
-
-void TResultView::ShareColumnWidths() {
-    const int columns = header()->count();
-    if (columns == 0) {
-        return;
-    }
-    const int width = viewport()->width();
-    const int share = width / columns;
-    for (int column = 0; column < columns; ++column) {
-        header()->resizeSection(column, column == 0 ? share + width % columns : share);
-    }
-}
-
-bool TResultView::viewportEvent(QEvent* event) {
-    // The viewport changes size with the list, and also when a scroll bar comes or goes.
-    const bool handled = QTreeView::viewportEvent(event);
-    if (event->type() == QEvent::Resize) {
-        ShareColumnWidths();
-    }
-    return handled;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Building the window
@@ -117,7 +87,8 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
         OpenDialog1->setDirectory(QFile::decodeName(QByteArray::fromStdString(m_folders.languageFolder)));
     }
 
-    CreateResultCommands();
+    m_commands =
+        std::make_unique<TResultCommands>(*this, TResultCommandButtons{btnCopy, btnDelete, btnFind, btnSaveResults});
 
     // The controls a language file writes, in the order of velmora::ControlTarget; the columns,
     // which come last there, are the model's.
@@ -171,8 +142,8 @@ void TFormMain::CreateResultList() {
     lvResults->setPalette(palette);
 
     setCentralWidget(lvResults);
-    ConnectHandler(this, lvResults->selectionModel(), &QItemSelectionModel::selectionChanged,
-                   &TFormMain::lvResultsSelectItem);
+    velmora::ConnectGuarded(this, lvResults->selectionModel(), &QItemSelectionModel::selectionChanged,
+                            &TFormMain::lvResultsSelectItem);
 }
 
 void TFormMain::CreateActions() {
@@ -182,7 +153,7 @@ void TFormMain::CreateActions() {
         action->setObjectName(QString::fromLatin1(name));
         action->setShortcut(shortcut);
         if (handler != nullptr) {
-            ConnectHandler(this, action, &QAction::triggered, handler);
+            velmora::ConnectGuarded(this, action, &QAction::triggered, handler);
         }
     };
     makeAction(NewSearch1, "NewSearch1", "&New search", QKeySequence(Qt::CTRL | Qt::Key_N),
@@ -298,13 +269,13 @@ void TFormMain::CreateToolBar() {
     btnDelete->setEnabled(false);
     LoadDesignedIcons();
 
-    ConnectHandler(this, btnNewSearch, &QToolButton::clicked, &TFormMain::btnNewSearchClick);
-    ConnectHandler(this, btnSaveResults, &QToolButton::clicked, &TFormMain::btnSaveResultsClick);
-    ConnectHandler(this, btnStartStop, &QToolButton::clicked, &TFormMain::btnStartStopClick);
-    ConnectHandler(this, btnCopy, &QToolButton::clicked, &TFormMain::btnCopyClick);
-    ConnectHandler(this, btnDelete, &QToolButton::clicked, &TFormMain::btnDeleteClick);
-    ConnectHandler(this, btnFind, &QToolButton::clicked, &TFormMain::btnFindClick);
-    ConnectHandler(this, btnLanguage, &QToolButton::clicked, &TFormMain::btnLanguageClick);
+    velmora::ConnectGuarded(this, btnNewSearch, &QToolButton::clicked, &TFormMain::btnNewSearchClick);
+    velmora::ConnectGuarded(this, btnSaveResults, &QToolButton::clicked, &TFormMain::btnSaveResultsClick);
+    velmora::ConnectGuarded(this, btnStartStop, &QToolButton::clicked, &TFormMain::btnStartStopClick);
+    velmora::ConnectGuarded(this, btnCopy, &QToolButton::clicked, &TFormMain::btnCopyClick);
+    velmora::ConnectGuarded(this, btnDelete, &QToolButton::clicked, &TFormMain::btnDeleteClick);
+    velmora::ConnectGuarded(this, btnFind, &QToolButton::clicked, &TFormMain::btnFindClick);
+    velmora::ConnectGuarded(this, btnLanguage, &QToolButton::clicked, &TFormMain::btnLanguageClick);
 }
 
 void TFormMain::CreateStatusBar() {
@@ -654,4 +625,47 @@ void TFormMain::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     Guarded([this, &paths] { WMDropFiles(paths); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// The commands on the result list
+
+void TFormMain::lvResultsSelectItem() {
+    m_commands->SelectionChanged();
+}
+
+void TFormMain::btnCopyClick() {
+    m_commands->Copy();
+}
+
+void TFormMain::btnDeleteClick() {
+    m_commands->Delete();
+}
+
+void TFormMain::SelectAll1Click() {
+    m_commands->SelectAll();
+}
+
+void TFormMain::Invertselection1Click() {
+    m_commands->InvertSelection();
+}
+
+void TFormMain::btnFindClick() {
+    m_commands->ShowFindDialog();
+}
+
+void TFormMain::FindDialog1Find() {
+    m_commands->FindNext();
+}
+
+void TFormMain::btnSaveResultsClick() {
+    m_commands->SaveResult();
+}
+
+void TFormMain::Print1Click() {
+    m_commands->Print();
+}
+
+void TFormMain::PrintSetup1Click() {
+    m_commands->PrintSetup();
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QTreeView>
 #include <array>
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "i18n/Settings.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TResultModel.h"
+#include "ui/TResultView.h"
 
 class QAction;
 class QFileDialog;
@@ -24,27 +24,7 @@ class QTimer;
 class QToolBar;
 class QToolButton;
 class TFormNewSearch;
-
-// The result list, which sizes its columns to share its width.
-class TResultView final : public QTreeView {
-    Q_OBJECT
-
-public:
-    explicit TResultView(QWidget* parent = nullptr);
-
-    // Shares the viewport's width equally among the columns, the first one taking the remainder.
-    void ShareColumnWidths();
-
-protected:
-    bool viewportEvent(QEvent* event) override;
-};
-
-// Whatever the result commands keep between uses (their dialogs, the last file name, the printer).
-// Defined with those commands.
-struct TResultCommandsState;
-struct TResultCommandsStateDeleter {
-    void operator()(TResultCommandsState* state) const;
-};
+class TResultCommands;
 
 class TFormMain final : public QMainWindow, public velmora::LanguageTargets {
     Q_OBJECT
@@ -65,8 +45,8 @@ public:
     const std::string& ExecutableFolder() const { return m_executableFolder; }
     const velmora::ProgramFolders& Folders() const { return m_folders; }
     const std::optional<velmora::Settings>& SettingsList() const { return m_settings; }
-    // What the result commands keep between uses (their dialogs, the printer).
-    TResultCommandsState& ResultCommands() { return *m_commands; }
+    // The commands on the result list, with what they keep between uses (their dialogs, the printer).
+    TResultCommands& ResultCommands() { return *m_commands; }
     // Runs body as a handler of this window: a failure shows the standard error box.
     template <class Body>
     bool Guarded(Body&& body) noexcept;
@@ -119,8 +99,6 @@ private:
     void CreateResultList();
     void CreateStatusBar();
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint);
-    // Creates what the result commands keep between uses; defined with those commands.
-    void CreateResultCommands();
 
     void ExtractionPass();
     void LoadSettings();
@@ -178,7 +156,7 @@ private:
     QAction* About1 = nullptr;
 
     std::array<QObject*, static_cast<size_t>(velmora::ControlTarget::ColumnFilename)> m_languageTargets{};
-    std::unique_ptr<TResultCommandsState, TResultCommandsStateDeleter> m_commands;
+    std::unique_ptr<TResultCommands> m_commands;
 };
 
 template <class Body>

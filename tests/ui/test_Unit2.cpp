@@ -20,6 +20,7 @@
 #include "core/patterns.h"
 #include "i18n/Language.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/TUpDown.h"
 #include "ui/Unit2.h"
 
 using namespace velmora;

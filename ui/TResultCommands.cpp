@@ -1,6 +1,4 @@
-// The commands on the result list: Copy, Delete, Select all, Invert selection, Find, Save result,
-// Print and Print setup, and the tool bar buttons that follow the selection.
-#include "ui/ResultCommands.h"
+#include "ui/TResultCommands.h"
 
 #include <sys/stat.h>
 
@@ -26,6 +24,7 @@
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
+#include "ui/ErrorGuard.h"
 #include "ui/TFindDialog.h"
 #include "ui/Unit1.h"
 
@@ -119,17 +118,12 @@ void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text)
 
 }  // namespace
 
-void TResultCommandsStateDeleter::operator()(TResultCommandsState* state) const {
-    delete state;
-}
+TResultCommands::TResultCommands(TFormMain& form, const TResultCommandButtons& buttons)
+    : m_form(form), m_buttons(buttons) {
+    FindDialog1 = new TFindDialog(&form);
+    velmora::ConnectGuarded(&form, FindDialog1, &TFindDialog::FindNext, &TFormMain::FindDialog1Find);
 
-void TFormMain::CreateResultCommands() {
-    m_commands.reset(new TResultCommandsState);
-
-    m_commands->FindDialog1 = new TFindDialog(this);
-    connect(m_commands->FindDialog1, &TFindDialog::FindNext, this, [this] { Guarded([this] { FindDialog1Find(); }); });
-
-    auto* save = new QFileDialog(this);
+    auto* save = new QFileDialog(&form);
     save->setObjectName(QStringLiteral("SaveDialog1"));
     save->setOption(QFileDialog::DontUseNativeDialog);
     save->setAcceptMode(QFileDialog::AcceptSave);
@@ -141,11 +135,15 @@ void TFormMain::CreateResultCommands() {
     filters.append(QStringLiteral("All files (*)"));
     save->setNameFilters(filters);
     save->setSizeGripEnabled(true);
-    m_commands->SaveDialog1 = save;
+    SaveDialog1 = save;
 
     // The page area is the printer's whole printable area unless the user sets margins in Print setup.
-    m_commands->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_commands->printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+TResultModel& TResultCommands::Model() const {
+    return m_form.Model();
 }
 
 // Whether each row is selected, in row order.
@@ -159,15 +157,15 @@ static std::vector<bool> SelectedFlags(const TResultModel& model, const QItemSel
     return flags;
 }
 
-void TFormMain::lvResultsSelectItem() {
-    const bool any = lvResults->selectionModel()->hasSelection();
-    btnDelete->setEnabled(any);
-    btnCopy->setEnabled(any);
+void TResultCommands::SelectionChanged() {
+    const bool any = m_form.ResultList()->selectionModel()->hasSelection();
+    m_buttons.btnDelete->setEnabled(any);
+    m_buttons.btnCopy->setEnabled(any);
 }
 
-void TFormMain::btnCopyClick() {
+void TResultCommands::Copy() {
     const std::string summary =
-        velmora::BuildClipboardSummary(m_model->Rows(), SelectedFlags(*m_model, *lvResults->selectionModel()));
+        velmora::BuildClipboardSummary(Model().Rows(), SelectedFlags(Model(), *m_form.ResultList()->selectionModel()));
     // File names are bytes, and a name that is not UTF-8 must reach the clipboard unchanged: the
     // exact bytes are the plain text. The UTF-8 text is the same bytes where they are valid UTF-8,
     // and otherwise the text as the list shows it.
@@ -177,19 +175,20 @@ void TFormMain::btnCopyClick() {
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
-void TFormMain::btnDeleteClick() {
+void TResultCommands::Delete() {
     // A pass that was stopped still finishes the row in hand, so a pass in progress refuses as well.
-    if (Running() || PassInProgress()) {
+    if (m_form.Running() || m_form.PassInProgress()) {
         return;
     }
     QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleConfirmDeletion),
-                    DisplayText(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel, this);
+                    DisplayText(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel,
+                    &m_form);
     if (box.exec() != QMessageBox::Ok) {
         return;
     }
     // From the last row to the first, each run of adjacent selected rows in one removal, so that
     // deleting a large selection does not move the rows behind it once per row.
-    const std::vector<bool> selected = SelectedFlags(*m_model, *lvResults->selectionModel());
+    const std::vector<bool> selected = SelectedFlags(Model(), *m_form.ResultList()->selectionModel());
     int row = static_cast<int>(selected.size()) - 1;
     while (row >= 0) {
         if (!selected[static_cast<size_t>(row)]) {
@@ -200,9 +199,9 @@ void TFormMain::btnDeleteClick() {
         while (row >= 0 && selected[static_cast<size_t>(row)]) {
             --row;
         }
-        m_model->removeRows(row + 1, last - row);
+        Model().removeRows(row + 1, last - row);
     }
-    lvResultsSelectItem();
+    SelectionChanged();
 }
 
 // Applies command to every row at once; the focused row stays where it is.
@@ -215,31 +214,31 @@ static void ApplyToEveryRow(const TResultModel& model, QItemSelectionModel& sele
     }
 }
 
-void TFormMain::SelectAll1Click() {
-    ApplyToEveryRow(*m_model, *lvResults->selectionModel(), QItemSelectionModel::Select);
+void TResultCommands::SelectAll() {
+    ApplyToEveryRow(Model(), *m_form.ResultList()->selectionModel(), QItemSelectionModel::Select);
 }
 
-void TFormMain::Invertselection1Click() {
-    ApplyToEveryRow(*m_model, *lvResults->selectionModel(), QItemSelectionModel::Toggle);
+void TResultCommands::InvertSelection() {
+    ApplyToEveryRow(Model(), *m_form.ResultList()->selectionModel(), QItemSelectionModel::Toggle);
 }
 
-void TFormMain::btnFindClick() {
-    TFindDialog* dialog = m_commands->FindDialog1;
-    const QPoint below = btnFind->mapToGlobal(QPoint(0, btnFind->height()));
-    if (!dialog->isVisible() || m_commands->findDialogPosition != below) {
+void TResultCommands::ShowFindDialog() {
+    TFindDialog* dialog = FindDialog1;
+    const QPoint below = m_buttons.btnFind->mapToGlobal(QPoint(0, m_buttons.btnFind->height()));
+    if (!dialog->isVisible() || m_findDialogPosition != below) {
         dialog->PlaceFrameAt(below);
     }
-    m_commands->findDialogPosition = below;
+    m_findDialogPosition = below;
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
 }
 
-void TFormMain::FindDialog1Find() {
-    TFindDialog* dialog = m_commands->FindDialog1;
+void TResultCommands::FindNext() {
+    TFindDialog* dialog = FindDialog1;
     const std::string wanted = velmora::UpperCaseAscii(dialog->FindText().toLocal8Bit().toStdString());
-    QItemSelectionModel* selection = lvResults->selectionModel();
-    const int count = m_model->RowCount();
+    QItemSelectionModel* selection = m_form.ResultList()->selectionModel();
+    const int count = Model().RowCount();
 
     int start = 0;
     if (selection->hasSelection()) {
@@ -248,7 +247,7 @@ void TFormMain::FindDialog1Find() {
             start = focused.row() + 1;
         } else {
             // Rows selected but none focused: go on after the first selected row.
-            const std::vector<bool> selected = SelectedFlags(*m_model, *selection);
+            const std::vector<bool> selected = SelectedFlags(Model(), *selection);
             int first = 0;
             while (first < count && !selected[static_cast<size_t>(first)]) {
                 ++first;
@@ -262,7 +261,7 @@ void TFormMain::FindDialog1Find() {
 
     // An empty text finds nothing.
     for (int row = start; row < count && !wanted.empty(); ++row) {
-        const velmora::ResultRow& item = m_model->Row(row);
+        const velmora::ResultRow& item = Model().Row(row);
         bool found = velmora::UpperCaseAscii(item.path).find(wanted) != std::string::npos;
         if (!found) {
             // The pattern is searched although no column shows it.
@@ -271,11 +270,11 @@ void TFormMain::FindDialog1Find() {
             found = velmora::UpperCaseAscii(subItems).find(wanted) != std::string::npos;
         }
         if (found) {
-            const QModelIndex index = m_model->index(row, 0);
+            const QModelIndex index = Model().index(row, 0);
             selection->clearSelection();
             selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            lvResults->scrollTo(index);
+            m_form.ResultList()->scrollTo(index);
             return;
         }
     }
@@ -284,10 +283,10 @@ void TFormMain::FindDialog1Find() {
     box.exec();
 }
 
-void TFormMain::btnSaveResultsClick() {
-    QFileDialog* dialog = m_commands->SaveDialog1;
+void TResultCommands::SaveResult() {
+    QFileDialog* dialog = SaveDialog1;
     // The button's caption, shown as a title: without its access-key marker.
-    dialog->setWindowTitle(TextWithoutAccessMarkers(btnSaveResults->text()));
+    dialog->setWindowTitle(TextWithoutAccessMarkers(m_buttons.btnSaveResults->text()));
     if (velmora::RunFileDialog(*dialog) != QDialog::Accepted) {
         return;
     }
@@ -310,18 +309,18 @@ void TFormMain::btnSaveResultsClick() {
         QMessageBox box(QMessageBox::Question, dialog->windowTitle(),
                         QStringLiteral("%1 already exists.\nDo you want to replace it?")
                             .arg(QFile::decodeName(QByteArray::fromStdString(name))),
-                        QMessageBox::Yes | QMessageBox::No, this);
+                        QMessageBox::Yes | QMessageBox::No, &m_form);
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes) {
             return;
         }
     }
-    velmora::WriteFileText(velmora::BuildReport(format, m_model->Rows()), name);
+    velmora::WriteFileText(velmora::BuildReport(format, Model().Rows()), name);
 }
 
-void TFormMain::Print1Click() {
-    QPrinter& printer = *m_commands->printer;
-    QPrintDialog dialog(&printer, this);
+void TResultCommands::Print() {
+    QPrinter& printer = *m_printer;
+    QPrintDialog dialog(&printer, &m_form);
     dialog.setObjectName(QStringLiteral("PrintDialog1"));
     // The whole report is printed: no page range, selection or current page to choose. Printing to
     // a PDF file stays, since many Linux desktops have no printer.
@@ -330,11 +329,11 @@ void TFormMain::Print1Click() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    PrintPlainText(printer, font(), velmora::BuildTextReport(m_model->Rows()));
+    PrintPlainText(printer, m_form.font(), velmora::BuildTextReport(Model().Rows()));
 }
 
-void TFormMain::PrintSetup1Click() {
-    QPageSetupDialog dialog(m_commands->printer.get(), this);
+void TResultCommands::PrintSetup() {
+    QPageSetupDialog dialog(m_printer.get(), &m_form);
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
     dialog.exec();
 }

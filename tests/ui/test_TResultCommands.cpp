@@ -19,8 +19,8 @@
 #include "core/patterns.h"
 #include "core/reports.h"
 #include "tests/ui/UiTestSupport.h"
-#include "ui/ResultCommands.h"
 #include "ui/TFindDialog.h"
+#include "ui/TResultCommands.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -865,7 +865,7 @@ void TestResultCommands::printLaysOutTheTextReportPageAfterPage() {
     form.AddResultRow("/in/pending.txt", "x");
     TempDir out;
     const QString pdf = Q(out / "report.pdf");
-    QPrinter& printer = *form.ResultCommands().printer;
+    QPrinter& printer = form.ResultCommands().Printer();
 
     // Print setup works on the printer Print uses.
     QPrinter* setUp = nullptr;
@@ -907,7 +907,7 @@ void TestResultCommands::printOfEmptyListAndCancel() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     TempDir out;
-    QPrinter& printer = *form.ResultCommands().printer;
+    QPrinter& printer = form.ResultCommands().Printer();
     printer.setOutputFormat(QPrinter::PdfFormat);
 
     printer.setOutputFileName(Q(out / "cancelled.pdf"));
@@ -938,4 +938,4 @@ void TestResultCommands::printOfEmptyListAndCancel() {
 }
 
 QTEST_MAIN(TestResultCommands)
-#include "test_ResultCommands.moc"
+#include "test_TResultCommands.moc"

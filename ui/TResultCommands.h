@@ -1,0 +1,82 @@
+// The commands on the result list: Copy, Delete, Select all, Invert selection, Find, Save result,
+// Print and Print setup, and the tool bar buttons that follow the selection.
+#pragma once
+
+#include <QPoint>
+#include <QPrinter>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ReportFormat.h"
+
+class QFileDialog;
+class QToolButton;
+class TFindDialog;
+class TFormMain;
+class TResultModel;
+
+// The tool bar buttons of the main window that the commands enable or place their dialogs by.
+struct TResultCommandButtons {
+    QToolButton* btnCopy = nullptr;
+    QToolButton* btnDelete = nullptr;
+    QToolButton* btnFind = nullptr;
+    QToolButton* btnSaveResults = nullptr;
+};
+
+// The commands work on the main window's result list. Between uses within a run they keep the find
+// dialog and where it was last placed, the save dialog with its last file name and filter, and the
+// printer that Print setup configures and Print uses.
+class TResultCommands final {
+public:
+    // Creates the find and save dialogs as children of form, and the printer.
+    TResultCommands(TFormMain& form, const TResultCommandButtons& buttons);
+    TResultCommands(const TResultCommands&) = delete;
+    TResultCommands& operator=(const TResultCommands&) = delete;
+
+    // Copy and Delete are enabled while a row is selected.
+    void SelectionChanged();
+    void Copy();
+    void Delete();
+    void SelectAll();
+    void InvertSelection();
+    // Shows the find dialog below the Find button.
+    void ShowFindDialog();
+    // Selects the next row, after the focused one and round to the first, that contains the find text.
+    void FindNext();
+    void SaveResult();
+    void Print();
+    void PrintSetup();
+
+    QPrinter& Printer() { return *m_printer; }
+
+private:
+    TResultModel& Model() const;
+
+    TFormMain& m_form;
+    TResultCommandButtons m_buttons;
+    // Both dialogs are children of the main window and go with it.
+    TFindDialog* FindDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    // The point the find dialog was last placed at, so that an open dialog moves only when it changes.
+    std::optional<QPoint> m_findDialogPosition;
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+namespace velmora {
+
+// text with the ASCII letters a to z turned into A to Z; every other byte stays as it is.
+std::string UpperCaseAscii(std::string text);
+
+// The name Save result writes to: the chosen name, with the format's extension (".txt", ".csv")
+// appended unless its extension already is that one in any ASCII letter case. The extension of a name
+// is the part from the last "." on, when that "." stands after the last "/". An empty extension keeps
+// the name.
+std::string SaveFileName(const std::string& chosen, std::string_view extension);
+
+// The formats the Save dialog offers, in the order of its filters; "All files" follows them.
+std::vector<const ReportFormatInfo*> SaveFormats();
+
+}  // namespace velmora
