@@ -5,6 +5,9 @@ cd "$(dirname "$0")"
 source scripts/common.sh
 
 scripts/install-deps.sh
+# Every C++ file formatted as .clang-format says, and no library including a layer above or beside it.
+scripts/check-format.sh
+scripts/check-layers.sh
 ConfigureAndBuild build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 

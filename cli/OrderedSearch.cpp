@@ -221,7 +221,7 @@ private:
     std::vector<size_t> m_slotBytes;      // as m_slots: RowBytes of the finished row
     std::vector<char> m_done;             // per row, guarded by m_mutex
 
-    std::atomic<size_t> m_nextToTake{0};  // the next task
+    std::atomic<size_t> m_nextToTake{0};    // the next task
     std::atomic<size_t> m_handedBack{0};    // written under m_mutex, read freely
     std::atomic<bool> m_stopping{false};    // written under m_mutex, read freely
     std::atomic<size_t> m_waitingBytes{0};  // of rows finished and not handed back; as m_handedBack

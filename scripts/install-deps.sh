@@ -9,7 +9,7 @@ packages=(
   poppler-utils python3 parallel
   qt6-translations-l10n
   xvfb openbox xdotool xclip x11-utils
-  clang libclang-rt-14-dev
+  clang clang-format libclang-rt-14-dev
   help2man dpkg-dev desktop-file-utils appstream lintian
 )
 packages+=("$@")
