@@ -3,9 +3,6 @@
 // archive finds what each row finds when it opens the archive for itself (unless a limit stopped it). The file is an
 // in-memory file reached through /proc/self/fd. Input: byte 0 picks the extract depth (1 to 3); the
 // rest is the file's content. Small limits keep expanding inputs quick.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "FuzzInput.h"
+#include "MemoryFile.h"
 #include "core/containers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -20,8 +18,11 @@
 
 namespace {
 
-int gFile = -1;
-std::string gPath;
+// The file every input is searched as, made once.
+const velmora::fuzzing::MemoryFile& InputFile() {
+    static const velmora::fuzzing::MemoryFile file;
+    return file;
+}
 const velmora::ContainerLimits kLimits{std::uint64_t{8} << 20, std::uint64_t{16} << 20, std::uint64_t{1} << 20, 100};
 
 // The row's matches, or its failure's message after a mark no match can hold.
@@ -43,12 +44,7 @@ std::string Outcome(velmora::ResultRow row, velmora::ContainerReader& reader) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C");
     velmora::BuildLinkPatterns();
-    gFile = memfd_create("velmora-fuzz", MFD_CLOEXEC);
-    if (gFile < 0) {
-        std::perror("memfd_create");
-        std::abort();
-    }
-    gPath = "/proc/self/fd/" + std::to_string(gFile);
+    InputFile();
     return 0;
 }
 
@@ -57,14 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::FuzzInput input(data, size);
     const int depth = 1 + input.TakeByte() % 3;
     const std::string_view content = input.TakeRest();
-    if (ftruncate(gFile, 0) != 0 ||
-        pwrite(gFile, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
-        std::perror("writing the in-memory file");
-        std::abort();
-    }
+    InputFile().Hold(content);
     std::vector<ResultRow> rows;
     ListContainerRows(
-        gPath, depth,
+        InputFile().Path(), depth,
         [&rows, depth](ContainerRow found) {
             ResultRow row = NewResultRow(std::move(found.caption), PatternForSearchType(3, ""));
             row.extractDepth = depth;

@@ -3,9 +3,6 @@
 // The file is an in-memory file reached through /proc/self/fd. Input: byte 0 picks the search type,
 // byte 1 the block size (1 to 64 bytes, so that lines cross many blocks), then for the custom types
 // a short custom text; the rest is the file's content.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -13,26 +10,25 @@
 #include <string_view>
 
 #include "FuzzInput.h"
+#include "MemoryFile.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 
 namespace {
 
-int gFile = -1;
-std::string gPath;
+// The file every input is searched as, made once.
+const velmora::fuzzing::MemoryFile& InputFile() {
+    static const velmora::fuzzing::MemoryFile file;
+    return file;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C");
     velmora::BuildLinkPatterns();
-    gFile = memfd_create("velmora-fuzz", MFD_CLOEXEC);
-    if (gFile < 0) {
-        std::perror("memfd_create");
-        std::abort();
-    }
-    gPath = "/proc/self/fd/" + std::to_string(gFile);
+    InputFile();
     return 0;
 }
 
@@ -45,16 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view content = input.TakeRest();
     const std::string pattern = PatternForSearchType(searchType, custom);
 
-    if (ftruncate(gFile, 0) != 0 ||
-        pwrite(gFile, content.data(), content.size(), 0) != static_cast<ssize_t>(content.size())) {
-        std::perror("writing the in-memory file");
-        std::abort();
-    }
+    InputFile().Hold(content);
     MatchList whole;
     ExtractMatches(content, pattern, true, whole);
     MatchList blocks;
     blocks.Append("left over from before");
-    ExtractFileMatches(gPath, pattern, blocks, blockBytes);
+    ExtractFileMatches(InputFile().Path(), pattern, blocks, blockBytes);
     if (!(blocks == whole)) {
         std::fprintf(stderr, "type %d, blocks of %zu bytes: %zu matches, the whole text gives %zu\n", searchType,
                      blockBytes, blocks.Size(), whole.Size());
