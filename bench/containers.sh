@@ -35,9 +35,8 @@ if [[ ! -f "$packed/.complete" ]]; then
   touch "$packed/.complete"
 fi
 
-echo "== Release build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target velmora-extract >/dev/null
+source "$root/scripts/common.sh"
+BuildRelease "$build" velmora-extract
 velmora=$build/bin/velmora-extract
 
 export LC_ALL=C

@@ -25,9 +25,8 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 
-echo "== Release build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target velmora-extract >/dev/null
+source "$root/scripts/common.sh"
+BuildRelease "$build" velmora-extract
 velmora=$build/bin/velmora-extract
 
 echo "== Input in $work"

@@ -18,9 +18,8 @@ build=$root/build-release
 "$root/scripts/install-deps.sh" hyperfine python3-doc debian-reference-en qtbase5-doc-html
 "$here/make_corpus.sh" "$corpus"
 
-echo "== Release build in $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BUILD_GUI=ON -DVELMORA_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target velmora-extract window_bench >/dev/null
+source "$root/scripts/common.sh"
+BuildRelease "$build" velmora-extract window_bench -- -DVELMORA_BUILD_GUI=ON -DVELMORA_BENCH=ON
 
 export LC_ALL=C
 export QT_QPA_PLATFORM=offscreen
