@@ -39,4 +39,10 @@ private:
     std::string m_path;
 };
 
+// The file a target's inputs are searched as, made once per process.
+inline const MemoryFile& InputFile() {
+    static const MemoryFile file;
+    return file;
+}
+
 }  // namespace velmora::fuzzing

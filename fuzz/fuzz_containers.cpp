@@ -18,11 +18,6 @@
 
 namespace {
 
-// The file every input is searched as, made once.
-const velmora::fuzzing::MemoryFile& InputFile() {
-    static const velmora::fuzzing::MemoryFile file;
-    return file;
-}
 const velmora::ContainerLimits kLimits{std::uint64_t{8} << 20, std::uint64_t{16} << 20, std::uint64_t{1} << 20, 100};
 
 // The row's matches, or its failure's message after a mark no match can hold.
@@ -44,7 +39,7 @@ std::string Outcome(velmora::ResultRow row, velmora::ContainerReader& reader) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C");
     velmora::BuildLinkPatterns();
-    InputFile();
+    velmora::fuzzing::InputFile();
     return 0;
 }
 
@@ -53,10 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzing::FuzzInput input(data, size);
     const int depth = 1 + input.TakeByte() % 3;
     const std::string_view content = input.TakeRest();
-    InputFile().Hold(content);
+    fuzzing::InputFile().Hold(content);
     std::vector<ResultRow> rows;
     ListContainerRows(
-        InputFile().Path(), depth,
+        fuzzing::InputFile().Path(), depth,
         [&rows, depth](ContainerRow found) {
             ResultRow row = NewResultRow(std::move(found.caption), PatternForSearchType(3, ""));
             row.extractDepth = depth;

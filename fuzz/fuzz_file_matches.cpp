@@ -15,20 +15,10 @@
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 
-namespace {
-
-// The file every input is searched as, made once.
-const velmora::fuzzing::MemoryFile& InputFile() {
-    static const velmora::fuzzing::MemoryFile file;
-    return file;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::setlocale(LC_ALL, "C");
     velmora::BuildLinkPatterns();
-    InputFile();
+    velmora::fuzzing::InputFile();
     return 0;
 }
 
@@ -41,12 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view content = input.TakeRest();
     const std::string pattern = PatternForSearchType(searchType, custom);
 
-    InputFile().Hold(content);
+    fuzzing::InputFile().Hold(content);
     MatchList whole;
     ExtractMatches(content, pattern, true, whole);
     MatchList blocks;
     blocks.Append("left over from before");
-    ExtractFileMatches(InputFile().Path(), pattern, blocks, blockBytes);
+    ExtractFileMatches(fuzzing::InputFile().Path(), pattern, blocks, blockBytes);
     if (!(blocks == whole)) {
         std::fprintf(stderr, "type %d, blocks of %zu bytes: %zu matches, the whole text gives %zu\n", searchType,
                      blockBytes, blocks.Size(), whole.Size());
