@@ -117,6 +117,8 @@ class TestFormMain : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    // First, before any start-up in this process has run its last step.
+    void searchAfterFailedStartUpFindsLinks();
     void startUpShowsDesignedCaptionsAndStates();
     void firstShowMaximises();
     void startWithEmptyListStopsAfterOneTick();
@@ -137,7 +139,6 @@ private slots:
     void languageFileAppliedAtStartUp();
     void languageButtonRecordsAndApplies();
     void failingStartUpStepSkipsTheRest();
-    void searchAfterFailedStartUpFindsLinks();
     void dropTestsExpandsAndQueues();
     void droppedFolderQueuesOnlyItsRegularFiles();
     void helpEntriesOpenTheHomePage();
