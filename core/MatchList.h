@@ -1,34 +1,35 @@
 // The texts matched in one file, in the order in which they stand there, duplicates included.
 // Kept in one block of bytes with an end offset per match, so that millions of short matches
-// cost no heap allocation each.
+// cost no heap allocation each; both blocks are large arrays, mapped with huge pages once large.
 #pragma once
 
 #include <cstddef>
 #include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/LargeArray.h"
 
 namespace velmora {
 
 class MatchList {
 public:
     void Append(std::string_view text) {
-        m_bytes.append(text);
-        m_ends.push_back(m_bytes.size());
+        m_bytes.Append(text.data(), text.size());
+        m_ends.Append(m_bytes.Size());
     }
     void Clear() {
-        m_bytes.clear();
-        m_ends.clear();
+        m_bytes.Clear();
+        m_ends.Clear();
     }
-    std::size_t Size() const { return m_ends.size(); }
-    bool Empty() const { return m_ends.empty(); }
+    std::size_t Size() const { return m_ends.Size(); }
+    bool Empty() const { return m_ends.Empty(); }
     std::string_view operator[](std::size_t index) const {
         const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-        return std::string_view(m_bytes).substr(begin, m_ends[index] - begin);
+        return std::string_view(m_bytes.Data() + begin, m_ends[index] - begin);
     }
     // Bytes of all matches together, without separators.
-    std::size_t TotalBytes() const { return m_bytes.size(); }
+    std::size_t TotalBytes() const { return m_bytes.Size(); }
 
     class Iterator {
     public:
@@ -61,8 +62,8 @@ public:
     bool operator==(const MatchList& other) const = default;
 
 private:
-    std::string m_bytes;
-    std::vector<std::size_t> m_ends;
+    LargeArray<char> m_bytes;
+    LargeArray<std::size_t> m_ends;
 };
 
 }  // namespace velmora

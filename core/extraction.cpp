@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/LargeArray.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -88,38 +89,25 @@ bool StaysWithinLines(std::string_view pattern) {
 }
 
 // The read buffer of one thread. It lives from file to file: a fresh buffer per file would cost
-// an allocation and, for a large file, a page fault for every page of it. It grows with realloc,
-// which for a large block moves page mappings rather than bytes.
+// an allocation and, for a large file, a page fault for every page of it.
 class BlockBuffer {
 public:
-    BlockBuffer() = default;
-    BlockBuffer(const BlockBuffer&) = delete;
-    BlockBuffer& operator=(const BlockBuffer&) = delete;
-    ~BlockBuffer() { std::free(m_data); }
-
     // Room for at least bytes; the bytes already there stay.
     char* Reserve(size_t bytes) {
-        if (bytes > m_capacity) {
-            char* larger = static_cast<char*>(std::realloc(m_data, bytes));
-            if (larger == nullptr) {
-                throw std::bad_alloc();
-            }
-            m_data = larger;
-            m_capacity = bytes;
+        if (bytes > m_bytes.Size()) {
+            m_bytes.Resize(bytes);
         }
-        return m_data;
+        return m_bytes.Data();
     }
     // One long line or one whole file must not keep its memory for the rest of the thread's life.
     void Shrink() {
-        if (m_capacity > 4 * DefaultBlockBytes) {
-            std::free(std::exchange(m_data, nullptr));
-            m_capacity = 0;
+        if (m_bytes.Size() > 4 * DefaultBlockBytes) {
+            m_bytes.Release();
         }
     }
 
 private:
-    char* m_data = nullptr;
-    size_t m_capacity = 0;
+    LargeArray<char> m_bytes;
 };
 
 thread_local BlockBuffer tBlockBuffer;
@@ -154,9 +142,11 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         return;
     }
     // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
-    // in the buffer and begin the next block. A line longer than the buffer doubles it.
-    // The buffer keeps at least one block from source to source; a small one fills only its start.
-    size_t capacity = std::max<size_t>(blockBytes, 1);
+    // in the buffer and begin the next block. A line longer than the buffer doubles it, for that line
+    // only: the next block is again one block beyond what is held, so that the bytes being searched
+    // stay in the processor's cache. The buffer's memory is kept until the source has been read.
+    const size_t block = std::max<size_t>(blockBytes, 1);
+    size_t capacity = block;
     size_t held = 0;
     for (;;) {
         char* data = tBlockBuffer.Reserve(capacity);
@@ -179,9 +169,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         SearchBlock(std::string_view(data, blockEnd), pattern, list, source);
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
-        if (held > capacity / 2) {
-            capacity *= 2;
-        }
+        capacity = held + block;
     }
 }
 
