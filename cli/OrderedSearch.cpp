@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/PartPool.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora::cli {
@@ -32,10 +33,10 @@ size_t RowBytes(const ResultRow& row) {
 
 // Searches one row as the pass does: marked as extracting first, so that a failure leaves it
 // exactly as the window would show it.
-void SearchRow(ResultRow& row, std::string& failure, ContainerReader& containers) noexcept {
+void SearchRow(ResultRow& row, std::string& failure, ContainerReader& containers, PartRunner* parts) noexcept {
     row.statusText = Messages().msgExtracting;
     try {
-        SearchPendingRow(row, &containers);
+        SearchPendingRow(row, &containers, parts);
     } catch (const std::exception& error) {
         failure = error.what();
     }
@@ -71,7 +72,7 @@ void SearchOnThisThread(const RowPlan& plan, const RowFinishedFn& rowFinished, c
     for (size_t index = 0; index < plan.paths.size(); ++index) {
         ResultRow row = MakeRow(plan, index);
         std::string failure;
-        SearchRow(row, failure, containers);
+        SearchRow(row, failure, containers, nullptr);
         rowFinished(index, row, failure);
         tick();
     }
@@ -83,6 +84,8 @@ void SearchOnThisThread(const RowPlan& plan, const RowFinishedFn& rowFinished, c
 // holds every row between its search and its handing back. The look-ahead is wide enough that the
 // other threads go on through hundreds of small files while one searches a file of tens of
 // megabytes; a narrower one leaves them waiting, slower than a single thread.
+// A large file is cut into parts that idle threads search with the one whose row it is; a thread
+// searches waiting parts before it takes a new task, since the file is likely the row waited for.
 class ParallelSearch {
 public:
     ParallelSearch(const RowPlan& plan, int jobs)
@@ -93,7 +96,9 @@ public:
           m_slots(m_lookAhead),
           m_failures(m_lookAhead),
           m_slotBytes(m_lookAhead, 0),
-          m_done(plan.paths.size(), 0) {}
+          m_done(plan.paths.size(), 0),
+          m_unfinishedTasks(m_taskStarts.size() - 1),
+          m_parts(static_cast<size_t>(jobs)) {}
 
     // False, with nothing searched, when not even one thread could be started.
     bool Run(const RowFinishedFn& rowFinished, const TickFn& tick) {
@@ -109,14 +114,20 @@ public:
         if (workers.empty()) {
             return false;
         }
+        if (m_unfinishedTasks.load() == 0) {
+            m_parts.Close();
+        }
         std::exception_ptr failure;
         try {
             HandBack(rowFinished, tick);
         } catch (...) {
             failure = std::current_exception();
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-            m_roomFreed.notify_all();
+            {
+                std::lock_guard lock(m_mutex);
+                m_stopping = true;
+                m_roomFreed.notify_all();
+            }
+            m_parts.Close();
         }
         for (std::thread& worker : workers) {
             worker.join();
@@ -131,8 +142,11 @@ private:
     void Work() {
         ContainerReader containers;
         for (;;) {
+            while (m_parts.HelpOnce()) {
+            }
             const size_t task = m_nextToTake.fetch_add(1);
             if (task + 1 >= m_taskStarts.size()) {
+                m_parts.HelpUntilClosed();
                 return;
             }
             for (size_t index = m_taskStarts[task]; index < m_taskStarts[task + 1]; ++index) {
@@ -141,6 +155,10 @@ private:
                 }
             }
             containers.Close();
+            // After the last task no part can come: the threads helping with parts may end.
+            if (m_unfinishedTasks.fetch_sub(1) == 1) {
+                m_parts.Close();
+            }
         }
     }
 
@@ -166,7 +184,7 @@ private:
         // The slot's former row was handed back and cleared before m_handedBack passed it.
         const size_t slot = index % m_lookAhead;
         m_slots[slot] = MakeRow(m_plan, index);
-        SearchRow(m_slots[slot], m_failures[slot], containers);
+        SearchRow(m_slots[slot], m_failures[slot], containers, &m_parts);
         const size_t bytes = RowBytes(m_slots[slot]);
         std::lock_guard lock(m_mutex);
         m_slotBytes[slot] = bytes;
@@ -226,6 +244,8 @@ private:
     std::atomic<bool> m_stopping{false};    // written under m_mutex, read freely
     std::atomic<size_t> m_waitingBytes{0};  // of rows finished and not handed back; as m_handedBack
     int m_waitingWorkers = 0;               // guarded by m_mutex
+    std::atomic<size_t> m_unfinishedTasks;  // tasks not yet searched to their end
+    PartPool m_parts;
     std::mutex m_mutex;
     std::condition_variable m_rowFinished;
     std::condition_variable m_roomFreed;
@@ -234,12 +254,12 @@ private:
 }  // namespace
 
 void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick) {
-    if (jobs <= 1 || plan.paths.size() <= 1) {
+    // Even one row gets every thread: a large file is searched in parts.
+    if (jobs <= 1 || plan.paths.empty()) {
         SearchOnThisThread(plan, rowFinished, tick);
         return;
     }
-    const int threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(jobs), plan.paths.size()));
-    if (!ParallelSearch(plan, threads).Run(rowFinished, tick)) {
+    if (!ParallelSearch(plan, jobs).Run(rowFinished, tick)) {
         SearchOnThisThread(plan, rowFinished, tick);
     }
 }

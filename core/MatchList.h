@@ -18,6 +18,15 @@ public:
         m_bytes.Append(text.data(), text.size());
         m_ends.Append(m_bytes.Size());
     }
+    // Appends the matches of other after these, in their order.
+    void Append(const MatchList& other) {
+        const std::size_t base = m_bytes.Size();
+        m_bytes.Append(other.m_bytes.Data(), other.m_bytes.Size());
+        m_ends.Reserve(m_ends.Size() + other.m_ends.Size());
+        for (std::size_t index = 0; index < other.m_ends.Size(); ++index) {
+            m_ends.Append(base + other.m_ends[index]);
+        }
+    }
     void Clear() {
         m_bytes.Clear();
         m_ends.Clear();

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/LargeArray.h"
 #include "core/patterns.h"
@@ -92,10 +94,11 @@ bool StaysWithinLines(std::string_view pattern) {
 // an allocation and, for a large file, a page fault for every page of it.
 class BlockBuffer {
 public:
-    // Room for at least bytes; the bytes already there stay.
+    // Room for at least bytes; the bytes already there stay. It grows at least twofold, since a
+    // block is asked for a few bytes more than the last one whenever a line crosses its end.
     char* Reserve(size_t bytes) {
         if (bytes > m_bytes.Size()) {
-            m_bytes.Resize(bytes);
+            m_bytes.Resize(std::max(bytes, 2 * m_bytes.Size()));
         }
         return m_bytes.Data();
     }
@@ -184,9 +187,91 @@ void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchL
     }
 }
 
-void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes) {
+namespace {
+
+// The smallest part a file is cut into: a part costs a few reads and a join of its matches.
+constexpr size_t kMinPartBytes = size_t{8} << 20;
+
+// How far past a cut a line end is looked for. Beyond it the cut is dropped, so that a file with
+// hardly a line end is read about once rather than once per cut.
+constexpr size_t kLineEndSearchBytes = size_t{1} << 20;
+
+// The first line start at or after offset (a byte just after a line end), or SIZE_MAX when none
+// lies within kLineEndSearchBytes.
+size_t LineStartFrom(const FileSource& file, size_t offset) {
+    constexpr size_t kChunk = size_t{64} << 10;
+    char chunk[kChunk];
+    for (size_t searched = 0; searched < kLineEndSearchBytes; searched += kChunk) {
+        // The line end may be the byte just before offset.
+        const size_t from = offset - 1 + searched;
+        const size_t got = file.ReadAt(from, chunk, kChunk);
+        if (const auto* lineEnd = static_cast<const char*>(std::memchr(chunk, '\n', got))) {
+            return from + static_cast<size_t>(lineEnd - chunk) + 1;
+        }
+        if (got < kChunk) {
+            break;
+        }
+    }
+    return SIZE_MAX;
+}
+
+// Where the parts of a file begin: 0, then a line start near each even cut. Each part holds the
+// lines that begin in it, so a match, which stays within a line, lies in exactly one part.
+std::vector<size_t> PartStarts(const FileSource& file, size_t partCount) {
+    const size_t size = file.ExpectedSize();
+    std::vector<size_t> starts{0};
+    for (size_t part = 1; part < partCount; ++part) {
+        const size_t cut = size / partCount * part;
+        if (cut <= starts.back()) {
+            continue;  // the line before reaches past this cut
+        }
+        const size_t start = LineStartFrom(file, cut);
+        if (start < size && start > starts.back()) {
+            starts.push_back(start);
+        }
+    }
+    return starts;
+}
+
+void ExtractPartedMatches(const FileSource& file, const std::string& pattern, MatchList& list, size_t blockBytes,
+                          PartRunner& runner) {
+    const size_t partCount = std::min(4 * runner.Threads(), std::max<size_t>(1, file.ExpectedSize() / kMinPartBytes));
+    const std::vector<size_t> starts = PartStarts(file, partCount);
+    std::vector<MatchList> lists(starts.size());
+    std::vector<std::exception_ptr> failures(starts.size());
+    runner.RunParts(starts.size(), [&](size_t part) {
+        try {
+            FileSource bytes = file.Part(starts[part], part + 1 < starts.size() ? starts[part + 1] : SIZE_MAX);
+            ExtractSourceMatches(bytes, pattern, lists[part], blockBytes);
+        } catch (...) {
+            failures[part] = std::current_exception();
+        }
+    });
+    // As one search from the front would end: with the matches before the first failure.
+    list = std::move(lists[0]);
+    for (size_t part = 0; part < starts.size(); ++part) {
+        if (failures[part]) {
+            std::rethrow_exception(failures[part]);
+        }
+        if (part > 0) {
+            list.Append(lists[part]);
+            lists[part] = MatchList();
+        }
+    }
+}
+
+}  // namespace
+
+void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes,
+                        PartRunner* parts) {
     try {
         FileSource file(path);
+        if (parts != nullptr && parts->Threads() > 1 && file.ExpectedSize() >= PartedFileBytes &&
+            StaysWithinLines(pattern)) {
+            list.Clear();
+            ExtractPartedMatches(file, pattern, list, blockBytes, *parts);
+            return;
+        }
         ExtractSourceMatches(file, pattern, list, blockBytes);
     } catch (const std::bad_alloc&) {
         throw AppError("Not enough memory to search file \"" + FullPath(path) + "\"");
@@ -205,11 +290,11 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
     return text;
 }
 
-void SearchPendingRow(ResultRow& row, ContainerReader* containers) {
+void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
     const uint32_t started = TickCount();
     MatchList matches;
     if (row.extractDepth == 0 && !row.member) {
-        ExtractFileMatches(row.path, row.pattern, matches);
+        ExtractFileMatches(row.path, row.pattern, matches, DefaultBlockBytes, parts);
     } else {
         ContainerReader ownReader;
         ContainerReader& reader = containers != nullptr ? *containers : ownReader;

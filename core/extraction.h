@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,14 +39,34 @@ ResultRow NewResultRow(std::string path, std::string pattern);
 // block is still in the processor's cache when the pattern runs over it.
 inline constexpr std::size_t DefaultBlockBytes = std::size_t{256} << 10;
 
+// Threads that search the parts of one large file beside the thread whose file it is.
+class PartRunner {
+public:
+    virtual ~PartRunner() = default;
+
+    // How many threads may search parts of one file at once, the calling one included.
+    virtual size_t Threads() const = 0;
+
+    // Calls searchPart(part) once for every part below count, on the calling thread and on threads
+    // that have nothing else to do, and returns once every call has returned. searchPart must not
+    // throw.
+    virtual void RunParts(size_t count, const std::function<void(size_t part)>& searchPart) = 0;
+};
+
+// How large a file must be before its search is cut into parts for several threads.
+inline constexpr std::size_t PartedFileBytes = std::size_t{16} << 20;
+
 // Collects the matches of pattern in a regular file into list (emptied first): exactly the matches
 // ExtractMatches finds in ReadFileText(path). When no match of the pattern can reach past a line end,
 // as with every pattern a search can be given, the file is read in blocks that end at a line end into
 // one buffer per thread that is reused from file to file; any other pattern gets the whole file at
 // once. blockBytes is the size of a block (a longer line makes its block longer).
+// With parts and such a pattern, a file of PartedFileBytes or more is cut at line ends into parts
+// that parts searches at once; their matches are joined in the order of the file, so that list is
+// exactly what one search would find.
 // Throws AppError as ReadFileText and ExtractMatches do; list then holds what was found before.
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
-                        std::size_t blockBytes = DefaultBlockBytes);
+                        std::size_t blockBytes = DefaultBlockBytes, PartRunner* parts = nullptr);
 
 // ExtractFileMatches over any source of bytes, read from its front to its end. Failures name the
 // source by its Name().
@@ -63,6 +84,7 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 // or searched; the row is then left exactly as it was.
 // A row with an extract depth reads its bytes through containers, which keeps the archive of the
 // last member row open for the next one; without one, the row opens what it needs for itself.
-void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr);
+// A large file outside containers is searched in parts on the threads of parts, when given.
+void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
 
 }  // namespace velmora

@@ -35,17 +35,27 @@ FileDescriptor OpenRegularFile(const std::string& path, size_t& size) {
 }
 
 FileSource::FileSource(const std::string& path) : m_path(path), m_file(OpenRegularFile(path, m_size)) {
+    m_descriptor = m_file.Get();
     m_unread = m_size > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : m_size + ReadBeyondReportedSize;
     if (m_size > kSequentialAdviceBytes) {
-        posix_fadvise(m_file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
 }
 
-size_t FileSource::Read(char* buffer, size_t size) {
-    size = std::min(size, m_unread);
+FileSource::FileSource(const FileSource& whole, size_t offset, size_t size, size_t unread)
+    : m_path(whole.m_path), m_size(size), m_unread(unread), m_offset(offset), m_descriptor(whole.m_descriptor) {}
+
+FileSource FileSource::Part(size_t offset, size_t end) const {
+    const size_t wholeEnd = m_unread > SIZE_MAX - m_offset ? SIZE_MAX : m_offset + m_unread;
+    end = std::min(end, wholeEnd);
+    const size_t unread = end > offset ? end - offset : 0;
+    return FileSource(*this, offset, std::min(unread, m_size > offset ? m_size - offset : 0), unread);
+}
+
+size_t FileSource::ReadAt(size_t offset, char* buffer, size_t size) const {
     size_t done = 0;
     while (done < size) {
-        const ssize_t got = read(m_file.Get(), buffer + done, size - done);
+        const ssize_t got = pread(m_descriptor, buffer + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -57,6 +67,12 @@ size_t FileSource::Read(char* buffer, size_t size) {
         }
         done += static_cast<size_t>(got);
     }
+    return done;
+}
+
+size_t FileSource::Read(char* buffer, size_t size) {
+    const size_t done = ReadAt(m_offset, buffer, std::min(size, m_unread));
+    m_offset += done;
     m_unread -= done;
     return done;
 }

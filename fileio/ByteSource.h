@@ -41,22 +41,34 @@ public:
 FileDescriptor OpenRegularFile(const std::string& path, size_t& size);
 
 // A regular file, opened read-only and read to its end, whatever size it reports, but never
-// further than ReadBeyondReportedSize beyond that size.
+// further than ReadBeyondReportedSize beyond that size; or one part of such a file.
 class FileSource final : public ByteSource {
 public:
     // Throws AppError "Cannot open file ..." naming the full path and the OS reason when the file
     // cannot be opened, or is not a regular file.
     explicit FileSource(const std::string& path);
 
+    // The bytes of this file from offset to end, or to where the whole file would end when end is
+    // SIZE_MAX. Parts are read at their own offsets, so that several threads can read parts of one
+    // file at once; this source must stay open while they are read.
+    FileSource Part(size_t offset, size_t end) const;
+
     size_t Read(char* buffer, size_t size) override;
     size_t ExpectedSize() const override { return m_size; }
     std::string Name() const override;
 
+    // Reads up to size bytes at offset, fewer only where the file ends, without moving on.
+    size_t ReadAt(size_t offset, char* buffer, size_t size) const;
+
 private:
+    FileSource(const FileSource& whole, size_t offset, size_t size, size_t unread);
+
     std::string m_path;
     size_t m_size = 0;    // as reported when opened; set by m_file's opening, so declared before it
     size_t m_unread = 0;  // what may still be read
+    size_t m_offset = 0;  // where the next read starts
     FileDescriptor m_file;
+    int m_descriptor = -1;  // m_file's, or the whole file's for a part
 };
 
 // Reads source to its end into the room that reserve(bytes) makes, keeping the bytes already read

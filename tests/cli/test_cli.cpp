@@ -285,7 +285,7 @@ TEST(Cli, FileThatCannotBeReadLeavesAFailedRowAndTheRestIsSearched) {
 }
 
 // Writes a tree of many files with differing numbers of links, some without any, some large,
-// some with bytes that are no text.
+// two of more than 16 MiB, some with bytes that are no text.
 std::string WriteManyFiles(const TempDir& dir) {
     std::size_t links = 0;
     for (int i = 0; i < 240; ++i) {
@@ -298,6 +298,14 @@ std::string WriteManyFiles(const TempDir& dir) {
         if (i % 50 == 0) {
             content += std::string(300000, 'z') + " http://big/" + std::to_string(i) + "\n";
             ++links;
+        }
+        if (i % 120 == 7) {
+            // Large enough to be searched in parts by several threads.
+            for (int k = 0; k < 20000; ++k) {
+                content +=
+                    "http://part/" + std::to_string(i) + "/" + std::to_string(k) + " " + std::string(1000, 'y') + "\n";
+                ++links;
+            }
         }
         dir.Write("tree/d" + std::to_string(i % 6) + "/s" + std::to_string(i % 4) + "/f" + std::to_string(i), content);
     }
@@ -323,7 +331,11 @@ TEST(Cli, SameOutputWhateverTheNumberOfJobs) {
                 first = run;
                 continue;
             }
-            EXPECT_EQ(run.out, first.out) << format << " -j " << jobs;
+            // Outputs of many megabytes: a diff of them would take for ever to print.
+            const auto differ = std::mismatch(run.out.begin(), run.out.end(), first.out.begin(), first.out.end());
+            EXPECT_TRUE(run.out == first.out)
+                << format << " -j " << jobs << " differs at byte " << (differ.first - run.out.begin()) << ": "
+                << run.out.substr(differ.first - run.out.begin(), 80);
             EXPECT_EQ(run.err, first.err) << format << " -j " << jobs;
         }
         if (std::string(format) == "matches") {

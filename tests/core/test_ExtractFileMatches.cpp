@@ -2,8 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TempDir.h"
@@ -135,6 +137,113 @@ TEST(ExtractFileMatches, FileThatNeverEndsIsCut) {
     for (const std::string& pattern : {PatternForSearchType(12, "never"), std::string("(n.ver)")}) {
         MatchList found;
         EXPECT_NO_THROW(ExtractFileMatches(path, pattern, found)) << pattern;
+    }
+}
+
+// Runs the parts of a file on threads of its own, started in reverse order, so that no part can
+// rely on another having been searched before it.
+class ThreadsForParts final : public PartRunner {
+public:
+    explicit ThreadsForParts(size_t threads) : m_threads(threads) {}
+    size_t Threads() const override { return m_threads; }
+    void RunParts(size_t count, const std::function<void(size_t)>& searchPart) override {
+        partsRun += count;
+        std::vector<std::thread> threads;
+        for (size_t part = count; part-- > 0;) {
+            threads.emplace_back([&searchPart, part] { searchPart(part); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    size_t partsRun = 0;
+
+private:
+    size_t m_threads;
+};
+
+// Large files cut into parts at line ends give exactly the matches of one search from the front,
+// wherever the line ends fall: before, at and after a cut, a line across several cuts, none at all.
+TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
+    BuildLinkPatterns();
+    const size_t mib = size_t{1} << 20;
+    const auto linesOf = [](size_t bytes, unsigned seed) {
+        const std::string pieces[] = {
+            "http://a.example/x?q=1", "HTTP://B", "12 34", "5-6", "word ", "\n", "\r\n", "c:\\temp", "7", "http://"};
+        std::mt19937 random(seed);
+        std::string text;
+        while (text.size() < bytes) {
+            text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+        }
+        return text;
+    };
+    // A link and a number across the byte where each cut of a 32 MiB file into four falls.
+    std::string acrossCuts = linesOf(32 * mib, 1);
+    for (size_t cut = 8 * mib; cut < 32 * mib; cut += 8 * mib) {
+        acrossCuts.replace(cut - 9, 18, "http://cut/123456");
+    }
+    // Line ends just before, at and just after the cuts.
+    std::string endsAtCuts(32 * mib, 'x');
+    for (const size_t at : {8 * mib - 2, 8 * mib - 1, 16 * mib, 24 * mib + 1}) {
+        endsAtCuts[at] = '\n';
+        endsAtCuts.replace(at - 10, 8, "http://a");
+        endsAtCuts.replace(at + 2, 8, "http://b");
+    }
+    // One line of 20 MiB among short ones: it spans several cuts, which fall within it.
+    const std::string longLine =
+        linesOf(3 * mib, 2) + "http://" + std::string(20 * mib, '1') + " " + linesOf(9 * mib, 3);
+    // Three threads cut a file into parts of 8 MiB or more, at most 12; a cut that falls in a line
+    // longer than 1 MiB is dropped.
+    const struct {
+        const char* name;
+        std::string text;
+        size_t parts;
+    } cases[] = {
+        {"random lines", linesOf(40 * mib, 4), 5},
+        {"matches across the cuts", std::move(acrossCuts), 4},
+        {"line ends at the cuts", std::move(endsAtCuts), 4},
+        {"a line across cuts", longLine, 2},
+        {"no line end", std::string(17 * mib, '2') + " http://end", 1},
+    };
+    const std::string patterns[] = {PatternForSearchType(3, ""), PatternForSearchType(9, ""),
+                                    PatternForSearchType(12, "c:\\temp")};
+    TempDir dir;
+    for (const auto& test : cases) {
+        const std::string path = dir.Write("large.txt", test.text);
+        for (const std::string& pattern : patterns) {
+            MatchList expected;
+            ExtractFileMatches(path, pattern, expected);
+            ThreadsForParts threads(3);
+            MatchList found;
+            found.Append("left over");
+            ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads);
+            EXPECT_EQ(threads.partsRun, test.parts) << test.name;
+            ASSERT_EQ(found.Size(), expected.Size()) << test.name << ", " << pattern;
+            EXPECT_TRUE(found == expected) << test.name << ", " << pattern;
+        }
+    }
+}
+
+// A file below the size that is worth cutting, a single thread and a pattern that can reach
+// across a line end are searched whole.
+TEST(ExtractFileMatches, SmallFilesAndCrossingPatternsAreNotCut) {
+    TempDir dir;
+    const std::string small = dir.Write("small.txt", std::string(PartedFileBytes - 1, 'a'));
+    const std::string large = dir.Write("large.txt", std::string(PartedFileBytes, 'a') + "\nab\na\nb");
+    const struct {
+        std::string path;
+        std::string pattern;
+        size_t threads;
+    } cases[] = {
+        {small, "(a)", 4},
+        {large, "(a)", 1},
+        {large, "(a\\s+b)", 4},
+    };
+    for (const auto& test : cases) {
+        ThreadsForParts threads(test.threads);
+        MatchList found;
+        ExtractFileMatches(test.path, test.pattern, found, DefaultBlockBytes, &threads);
+        EXPECT_EQ(threads.partsRun, 0u) << test.pattern;
     }
 }
 
