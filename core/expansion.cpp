@@ -44,6 +44,7 @@ struct FolderIdentityHash {
 struct FolderEntry {
     std::string name;
     bool isFolder;
+    bool isRegularFile;  // as the listing tells, without following a link
 };
 
 // A folder on the walk's stack: its entries, read whole when it was opened, and how far the walk has
@@ -63,8 +64,9 @@ constexpr size_t kMostOpenFolders = 64;
 // The depth-first walk below one folder, with an explicit stack, so that depth costs no call stack.
 class FolderWalk {
 public:
-    FolderWalk(std::string prefix, std::vector<std::string>& list, std::string& errorSummary)
-        : m_path(std::move(prefix)), m_list(list), m_errorSummary(errorSummary) {}
+    FolderWalk(std::string prefix, std::vector<std::string>& list, std::vector<bool>* listedAsFiles,
+               std::string& errorSummary)
+        : m_path(std::move(prefix)), m_list(list), m_listedAsFiles(listedAsFiles), m_errorSummary(errorSummary) {}
 
     // Throws AppError "Not enough memory to list folder ..." naming the folder it was at.
     void Run() {
@@ -94,6 +96,9 @@ private:
             m_path.resize(folder.pathLength);
             if (!entry.isFolder) {
                 m_list.push_back(m_path + entry.name);
+                if (m_listedAsFiles != nullptr) {
+                    m_listedAsFiles->push_back(entry.isRegularFile);
+                }
                 continue;
             }
             const int parent = Descriptor(folder);
@@ -186,7 +191,7 @@ private:
                 struct stat info {};
                 isFolder = fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
-            entries.push_back({std::string(name), isFolder});
+            entries.push_back({std::string(name), isFolder, entry->d_type == DT_REG});
         }
     }
 
@@ -198,6 +203,7 @@ private:
 
     std::string m_path;  // the folder being listed or entered, ending in "/"
     std::vector<std::string>& m_list;
+    std::vector<bool>* m_listedAsFiles;
     std::string& m_errorSummary;
     std::vector<OpenFolder> m_stack;
     std::unordered_set<FolderIdentity, FolderIdentityHash> m_listed;
@@ -205,7 +211,8 @@ private:
 
 }  // namespace
 
-std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list) {
+std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list,
+                               std::vector<bool>* listedAsFiles) {
     std::string errorSummary;
     if (folder.empty()) {
         return errorSummary;
@@ -218,7 +225,7 @@ std::string CollectFolderFiles(const std::string& folder, std::vector<std::strin
     if (prefix.back() != '/') {
         prefix += '/';
     }
-    FolderWalk(std::move(prefix), list, errorSummary).Run();
+    FolderWalk(std::move(prefix), list, listedAsFiles, errorSummary).Run();
     return errorSummary;
 }
 
@@ -264,15 +271,18 @@ std::string FormatErrorLine(std::string_view templateText, std::string_view path
 std::string ExpandEntries(const std::vector<std::string>& entries, const std::string& pattern,
                           const AddResultRowFn& addResultRow) {
     std::string errorSummary;
-    // Found files join the back of the work list, so every entry is handled before any found file;
-    // each found file is tested again when its turn comes, since it may have gone in the meantime.
+    // Found files join the back of the work list, so every entry is handled before any found file.
+    // A found file that its folder listed as a regular file is one; any other (a link, a file system
+    // without types) is tested when its turn comes. The test costs a walk of its whole path, which
+    // in a tree of thousands of small files is much of the time before the search can start.
     std::vector<std::string> work(entries);
+    std::vector<bool> listedAsFiles(entries.size(), false);
     for (size_t index = 0; index < work.size(); ++index) {
         const std::string path = std::move(work[index]);
-        if (IsFile(path)) {
+        if (listedAsFiles[index] || IsFile(path)) {
             addResultRow(path, pattern);
         } else if (IsFolder(path)) {
-            errorSummary += CollectFolderFiles(path, work);
+            errorSummary += CollectFolderFiles(path, work, &listedAsFiles);
         } else {
             errorSummary += FormatErrorLine(Messages().msgIsNotFileFolder, path);
         }

@@ -17,8 +17,10 @@ namespace velmora {
 // link cycles and keeps trees reachable by many routes finite. Paths are folder + "/" (unless it
 // already ends in "/") + name. Returns the error lines, "Cannot open folder "<full path>". <reason>."
 // with CR LF, of the folders that cannot be listed or searched, or whose listing fails part-way.
+// With listedAsFiles, appends beside each path whether the listing showed a regular file (not a link).
 // Throws AppError "Not enough memory to list folder ..." when memory runs out.
-std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list);
+std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list,
+                               std::vector<bool>* listedAsFiles = nullptr);
 
 // One line of the error summary: template with its "%s" (at most one) replaced by path and "%%" by
 // "%", then CR LF. The template comes from a language file, so it never reaches printf. Throws AppError when
