@@ -106,6 +106,7 @@ void TResultModel::RemoveFlaggedRows(const std::vector<bool>& flags) {
             }
         }
     }
+    // Without a hint: a sort hint would promise the views that no row comes or goes.
     emit layoutAboutToBeChanged();
     // The new position of each row from first on; -1 for a removed row.
     std::vector<int> newRow(static_cast<size_t>(RowCount() - first), -1);

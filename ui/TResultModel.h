@@ -26,10 +26,9 @@ public:
     // Removes rows; each one passes through the deletion handler first.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     // Removes every row whose flag is set (one flag per row, in row order) in one pass over the rows,
-    // whatever their pattern; the rows left keep their order. Each removed row passes through the
-    // deletion handler before it goes, from the last to the first. Views keep the rows left, their
-    // scroll position and the persistent indexes of the rows left; indexes of removed rows become
-    // invalid.
+    // however the flagged rows lie; the rows left keep their order. Each removed row passes through
+    // the deletion handler before it goes. Views keep the rows left and their scroll position;
+    // persistent indexes of rows left follow them, those of removed rows become invalid.
     void RemoveFlaggedRows(const std::vector<bool>& flags);
 
     const std::vector<velmora::ResultRow>& Rows() const { return m_rows; }
