@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QToolButton>
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +61,28 @@ std::vector<const ReportFormatInfo*> SaveFormats() {
         }
     }
     return formats;
+}
+
+int FocusedRowAfterRemoval(const std::vector<bool>& removed, int focused) {
+    const int count = static_cast<int>(removed.size());
+    if (focused < 0 || focused >= count) {
+        return -1;
+    }
+    const auto isRemoved = [&removed](int row) { return removed[static_cast<size_t>(row)]; };
+    int target = focused;
+    while (target >= 0 && isRemoved(target)) {
+        --target;  // the nearest row left above
+    }
+    if (target < 0) {
+        target = focused;
+        while (target < count && isRemoved(target)) {
+            ++target;  // none above: the nearest row left below
+        }
+        if (target == count) {
+            return -1;
+        }
+    }
+    return static_cast<int>(std::count(removed.begin(), removed.begin() + target, false));
 }
 
 }  // namespace velmora
@@ -186,40 +209,56 @@ void TResultCommands::Delete() {
     if (box.exec() != QMessageBox::Ok) {
         return;
     }
-    // From the last row to the first, each run of adjacent selected rows in one removal, so that
-    // deleting a large selection does not move the rows behind it once per row.
-    const std::vector<bool> selected = SelectedFlags(Model(), *m_form.ResultList()->selectionModel());
-    int row = static_cast<int>(selected.size()) - 1;
-    while (row >= 0) {
-        if (!selected[static_cast<size_t>(row)]) {
-            --row;
-            continue;
-        }
-        const int last = row;
-        while (row >= 0 && selected[static_cast<size_t>(row)]) {
-            --row;
-        }
-        Model().removeRows(row + 1, last - row);
+    QItemSelectionModel& selection = *m_form.ResultList()->selectionModel();
+    const std::vector<bool> selected = SelectedFlags(Model(), selection);
+    const int focusedAfter = velmora::FocusedRowAfterRemoval(selected, selection.currentIndex().row());
+    // Every selected row goes, so the selection ends here; cleared first, it need not follow the rows.
+    selection.clearSelection();
+    Model().RemoveFlaggedRows(selected);
+    // A removed focused row hands the focus to the nearest row left, as a removal of its run would.
+    if (focusedAfter >= 0 && selection.currentIndex().row() != focusedAfter) {
+        selection.setCurrentIndex(Model().index(focusedAfter, 0), QItemSelectionModel::NoUpdate);
     }
     SelectionChanged();
 }
 
-// Applies command to every row at once; the focused row stays where it is.
-static void ApplyToEveryRow(const TResultModel& model, QItemSelectionModel& selection,
-                            QItemSelectionModel::SelectionFlags command) {
-    const int count = model.RowCount();
-    if (count > 0) {
-        selection.select(QItemSelection(model.index(0, 0), model.index(count - 1, TResultModel::ColumnCount - 1)),
-                         command);
+// Makes exactly the flagged rows selected; the focused row stays where it is. Qt's selection model
+// merges and compares selections range against range, which takes time in the square of the ranges
+// when both sides hold many of them (every other row selected, say), and it keeps a Toggle or a Select
+// over a large selection unmerged, so that every later reading of the selection (Copy, Delete) pays
+// that merge again. Clearing first and then selecting the runs of flagged rows leaves one side empty
+// at each step and the selection in one piece.
+static void ReplaceSelection(const TResultModel& model, QItemSelectionModel& selection,
+                             const std::vector<bool>& flags) {
+    QItemSelection runs;
+    const int count = static_cast<int>(flags.size());
+    for (int row = 0; row < count;) {
+        if (!flags[static_cast<size_t>(row)]) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < count && flags[static_cast<size_t>(row)]) {
+            ++row;
+        }
+        runs.append(QItemSelectionRange(model.index(first, 0), model.index(row - 1, TResultModel::ColumnCount - 1)));
+    }
+    selection.clearSelection();
+    if (!runs.isEmpty()) {
+        selection.select(runs, QItemSelectionModel::Select);
     }
 }
 
 void TResultCommands::SelectAll() {
-    ApplyToEveryRow(Model(), *m_form.ResultList()->selectionModel(), QItemSelectionModel::Select);
+    ReplaceSelection(Model(), *m_form.ResultList()->selectionModel(),
+                     std::vector<bool>(static_cast<size_t>(Model().RowCount()), true));
 }
 
 void TResultCommands::InvertSelection() {
-    ApplyToEveryRow(Model(), *m_form.ResultList()->selectionModel(), QItemSelectionModel::Toggle);
+    QItemSelectionModel& selection = *m_form.ResultList()->selectionModel();
+    std::vector<bool> flags = SelectedFlags(Model(), selection);
+    flags.flip();
+    ReplaceSelection(Model(), selection, flags);
 }
 
 void TResultCommands::ShowFindDialog() {

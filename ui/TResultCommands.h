@@ -76,6 +76,11 @@ std::string UpperCaseAscii(std::string text);
 // the name.
 std::string SaveFileName(const std::string& chosen, std::string_view extension);
 
+// Where the focused row (-1: none) stands after the rows flagged in removed have gone: the same row
+// when it stays, else the nearest row left above it, else the nearest row left below it; -1 when
+// nothing was focused or no row is left.
+int FocusedRowAfterRemoval(const std::vector<bool>& removed, int focused);
+
 // The formats the Save dialog offers, in the order of its filters; "All files" follows them.
 std::vector<const ReportFormatInfo*> SaveFormats();
 

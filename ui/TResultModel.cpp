@@ -1,5 +1,6 @@
 #include "ui/TResultModel.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "ui/DisplayText.h"
@@ -70,6 +71,69 @@ bool TResultModel::removeRows(int row, int count, const QModelIndex& parent) {
     m_rows.erase(first, last);
     endRemoveRows();
     return true;
+}
+
+void TResultModel::RemoveFlaggedRows(const std::vector<bool>& flags) {
+    const int count = std::min(RowCount(), static_cast<int>(flags.size()));
+    int first = 0;
+    while (first < count && !flags[static_cast<size_t>(first)]) {
+        ++first;
+    }
+    int last = count - 1;
+    while (last > first && !flags[static_cast<size_t>(last)]) {
+        --last;
+    }
+    if (first == count) {
+        return;
+    }
+    const auto flagged = [&flags](int row) { return flags[static_cast<size_t>(row)]; };
+    int flaggedCount = 0;
+    for (int row = first; row <= last; ++row) {
+        flaggedCount += flagged(row) ? 1 : 0;
+    }
+    if (flaggedCount == last - first + 1) {
+        removeRows(first, flaggedCount);  // one run: the views are told exactly which rows go
+        return;
+    }
+
+    // Many runs. One removal per run would move every row behind each run, and the views would do
+    // as much work again per removal; one layout change instead compacts the rows in one pass and
+    // tells the views once. The row count changes with it, which the views read afresh.
+    if (m_deletionHandler) {
+        for (int row = last; row >= first; --row) {
+            if (flagged(row)) {
+                m_deletionHandler(Row(row));
+            }
+        }
+    }
+    // Without a hint: a sort hint would promise the views that no row comes or goes.
+    emit layoutAboutToBeChanged();
+    // The new position of each row from first on; -1 for a removed row.
+    std::vector<int> newRow(static_cast<size_t>(RowCount() - first), -1);
+    int kept = first;
+    for (int row = first; row < RowCount(); ++row) {
+        if (row <= last && flagged(row)) {
+            continue;
+        }
+        newRow[static_cast<size_t>(row - first)] = kept;
+        if (kept != row) {
+            m_rows[static_cast<size_t>(kept)] = std::move(m_rows[static_cast<size_t>(row)]);
+        }
+        ++kept;
+    }
+    m_rows.erase(m_rows.begin() + kept, m_rows.end());
+
+    // Views and the selection model hold persistent indexes (the focused row, for one) and asked for
+    // them before the change: those of rows left follow their row, those of removed rows end.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int row = index.row() < first ? index.row() : newRow[static_cast<size_t>(index.row() - first)];
+        to.append(row < 0 ? QModelIndex() : this->index(row, index.column()));
+    }
+    changePersistentIndexList(from, to);
+    emit layoutChanged();
 }
 
 void TResultModel::AppendRow(velmora::ResultRow row) {

@@ -25,6 +25,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // Removes rows; each one passes through the deletion handler first.
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    // Removes every row whose flag is set (one flag per row, in row order) in one pass over the rows,
+    // however the flagged rows lie; the rows left keep their order. Each removed row passes through
+    // the deletion handler before it goes. Views keep the rows left and their scroll position;
+    // persistent indexes of rows left follow them, those of removed rows become invalid.
+    void RemoveFlaggedRows(const std::vector<bool>& flags);
 
     const std::vector<velmora::ResultRow>& Rows() const { return m_rows; }
     int RowCount() const { return static_cast<int>(m_rows.size()); }

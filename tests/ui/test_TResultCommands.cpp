@@ -2,13 +2,16 @@
 // buttons, Delete, Copy with the real clipboard, Find with its dialog, Save result through the real
 // save dialog into real files, and Print through the print dialog into a PDF read back as text.
 #include <QAbstractItemView>
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "tests/ui/UiTestSupport.h"
 #include "ui/TFindDialog.h"
 #include "ui/TResultCommands.h"
+#include "ui/TResultModel.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -197,6 +201,8 @@ private slots:
     void deleteRemovesSelectedRowsAfterConfirmation_data();
     void deleteRemovesSelectedRowsAfterConfirmation();
     void deleteRefusedWhileAPassIsUnderWay();
+    void deleteKeepsOrderFocusAndViewForEverySelectionShape_data();
+    void deleteKeepsOrderFocusAndViewForEverySelectionShape();
     void copyPutsSummaryOfSelectedRowsOnClipboard_data();
     void copyPutsSummaryOfSelectedRowsOnClipboard();
     void copyKeepsTheBytesOfNamesThatAreNotUtf8();
@@ -450,6 +456,113 @@ void TestResultCommands::deleteRefusedWhileAPassIsUnderWay() {
     Delete1->trigger();
     QCOMPARE(boxes.seen.size(), size_t(1));
     QCOMPARE(form.Model().RowCount(), 2);
+}
+
+void TestResultCommands::deleteKeepsOrderFocusAndViewForEverySelectionShape_data() {
+    QTest::addColumn<QList<int>>("selected");  // of 200 rows, more than the list shows at once
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("focusedAfter");    // -1: none
+    QTest::addColumn<bool>("stillScrolled");  // the list, scrolled to its end, is not back at its top
+
+    QList<int> odd;
+    QList<int> even;
+    for (int row = 0; row < 200; ++row) {
+        (row % 2 == 1 ? odd : even).append(row);
+    }
+    QList<int> all = odd + even;
+    std::sort(all.begin(), all.end());
+    QList<int> middle;
+    for (int row = 20; row < 40; ++row) {
+        middle.append(row);
+    }
+    QTest::newRow("every other row, focus on a row left") << odd << 100 << 50 << true;
+    QTest::newRow("every other row, focus on a deleted row") << odd << 101 << 50 << true;
+    QTest::newRow("every other row, nothing focused") << odd << -1 << -1 << true;
+    QTest::newRow("every other row from the first, focus on the last") << even << 199 << 99 << true;
+    QTest::newRow("first and last only") << QList<int>{0, 199} << 100 << 99 << true;
+    QTest::newRow("first and last only, focus on the first") << QList<int>{0, 199} << 0 << 0 << false;
+    QTest::newRow("all") << all << 5 << -1 << false;
+    QTest::newRow("one run in the middle, focus in it") << middle << 25 << 19 << true;
+    QTest::newRow("one run in the middle, focus below it") << middle << 150 << 130 << true;
+    QTest::newRow("none") << QList<int>{} << 7 << 7 << true;
+}
+
+void TestResultCommands::deleteKeepsOrderFocusAndViewForEverySelectionShape() {
+    QFETCH(QList<int>, selected);
+    QFETCH(int, focused);
+    QFETCH(int, focusedAfter);
+    QFETCH(bool, stillScrolled);
+
+    std::vector<std::string> released;  // declared before the window, whose end deletes its rows
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    std::vector<ResultRow> rows;
+    for (int i = 0; i < 200; ++i) {
+        rows.push_back(FinishedRow("/d/row" + std::to_string(i), "http://", {"http://a.example/"}));
+    }
+    form.Model().AppendRows(std::move(rows));
+    form.Model().SetDeletionHandler([&](ResultRow& row) {
+        form.lvResultsDeletion(row);
+        released.push_back(row.path + (row.matches ? " kept its matches" : ""));
+    });
+    QVERIFY(ShowActive(form));
+    QTreeView* list = form.ResultList();
+    SetSelection(form, selected, focused);
+    list->scrollToBottom();
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    std::vector<int> columnWidths;
+    for (int column = 0; column < TResultModel::ColumnCount; ++column) {
+        columnWidths.push_back(list->header()->sectionSize(column));
+    }
+    // Whatever holds on to a row (the view, a delegate) must find it where it went, or learn it is gone.
+    std::vector<QPersistentModelIndex> held;
+    for (int i = 0; i < 200; ++i) {
+        held.emplace_back(form.Model().index(i, TResultModel::ColumnStatus));
+    }
+
+    BoxCatcher boxes;
+    fixture.Child<QAction>("Delete1")->trigger();
+    QCOMPARE(boxes.seen.size(), size_t(1));
+
+    std::vector<std::string> expectedLeft;
+    std::vector<std::string> expectedReleased;
+    for (int i = 0; i < 200; ++i) {
+        (selected.contains(i) ? expectedReleased : expectedLeft).push_back("/d/row" + std::to_string(i));
+    }
+    std::vector<std::string> left;
+    for (const ResultRow& row : form.Model().Rows()) {
+        left.push_back(row.path);
+    }
+    QCOMPARE(left, expectedLeft);
+    std::sort(released.begin(), released.end());
+    std::sort(expectedReleased.begin(), expectedReleased.end());
+    QCOMPARE(released, expectedReleased);  // each deleted row once, its matches released
+    for (int i = 0; i < 200; ++i) {
+        const QPersistentModelIndex& index = held[static_cast<size_t>(i)];
+        QCOMPARE(index.isValid(), !selected.contains(i));
+        if (index.isValid()) {
+            QCOMPARE(left[static_cast<size_t>(index.row())], "/d/row" + std::to_string(i));
+            QCOMPARE(index.column(), int(TResultModel::ColumnStatus));
+        }
+    }
+    QCOMPARE(SelectedRows(form), QList<int>{});
+    QCOMPARE(FocusedRow(form), focusedAfter);
+
+    // The view walks the rows as the model has them, and the columns keep their widths.
+    int viewRows = 0;
+    for (QModelIndex index = form.Model().index(0, 0); index.isValid(); index = list->indexBelow(index)) {
+        QCOMPARE(index.data().toString(), Q(left[static_cast<size_t>(viewRows)]));
+        ++viewRows;
+    }
+    QCOMPARE(viewRows, static_cast<int>(left.size()));
+    for (int column = 0; column < TResultModel::ColumnCount; ++column) {
+        QCOMPARE(list->header()->sectionSize(column), columnWidths[static_cast<size_t>(column)]);
+    }
+    QCoreApplication::processEvents();  // the view lays out the new rows from its event loop
+    QCOMPARE(list->verticalScrollBar()->value() > 0, stillScrolled);
+    if (selected.contains(focused) && focusedAfter >= 0) {
+        QVERIFY(list->viewport()->rect().intersects(list->visualRect(form.Model().index(focusedAfter, 0))));
+    }
 }
 
 void TestResultCommands::copyPutsSummaryOfSelectedRowsOnClipboard_data() {
