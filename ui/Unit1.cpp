@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -22,7 +23,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QUrl>
+#include <limits>
 
 #include "core/containers.h"
 #include "core/expansion.h"
@@ -469,6 +472,52 @@ void TFormMain::TimerProcessActiveTimer() {
     ExtractionPass();
 }
 
+namespace {
+
+// How long the pass may go on without handing the window's input to the event loop: well below a
+// delay a user notices.
+constexpr qint64 kInputIntervalNs = 10'000'000;
+
+// Between its steps the pass lets the window take what has happened: the full event loop, which
+// asks the window system for input, for a row on screen, so that its status shows while its file is
+// searched, and at least every kInputIntervalNs; otherwise only the events posted by the program
+// itself (a queued click, a repaint), which costs no system call. Over 100,000 small files the
+// full loop after every step took as long as a third of the search.
+class PassEvents {
+public:
+    explicit PassEvents(const QTreeView& list) : m_list(list) {
+        m_sinceInput.start();
+        FindRowsOnScreen();
+    }
+
+    void Process(int row) {
+        if ((row >= m_firstOnScreen && row <= m_lastOnScreen) || m_sinceInput.nsecsElapsed() >= kInputIntervalNs) {
+            QCoreApplication::processEvents();
+            m_sinceInput.restart();
+            FindRowsOnScreen();
+        } else {
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+private:
+    // Scrolling and resizing happen only in the full event loop, so the rows on screen stay those.
+    void FindRowsOnScreen() {
+        const QRect area = m_list.viewport()->rect();
+        const QModelIndex first = m_list.indexAt(area.topLeft());
+        const QModelIndex last = m_list.indexAt(QPoint(area.left(), area.bottom()));
+        m_firstOnScreen = first.isValid() ? first.row() : 0;
+        m_lastOnScreen = last.isValid() ? last.row() : std::numeric_limits<int>::max();
+    }
+
+    const QTreeView& m_list;
+    QElapsedTimer m_sinceInput;
+    int m_firstOnScreen = 0;
+    int m_lastOnScreen = 0;
+};
+
+}  // namespace
+
 void TFormMain::ExtractionPass() {
     struct PassDepth {
         int& depth;
@@ -482,6 +531,7 @@ void TFormMain::ExtractionPass() {
 
     // Consecutive members of one archive are read on from one open archive.
     velmora::ContainerReader containers;
+    PassEvents events(*lvResults);
     // Rows are taken by position and the count is read afresh each time, so that rows added while
     // the pass processes messages are reached too. No row can leave the list while a pass is in
     // progress (Delete refuses), so a position stays the same row.
@@ -494,14 +544,14 @@ void TFormMain::ExtractionPass() {
         }
         m_model->Row(index).statusText = velmora::Messages().msgExtracting;
         m_model->NotifyRowChanged(index, TResultModel::ColumnStatus, TResultModel::ColumnStatus);
-        QCoreApplication::processEvents();
+        events.Process(index);
         if (index >= m_model->RowCount()) {
             break;
         }
         // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
         velmora::SearchPendingRow(m_model->Row(index), &containers);
         m_model->NotifyRowChanged(index, TResultModel::ColumnMatchesFound, TResultModel::ColumnStatus);
-        QCoreApplication::processEvents();
+        events.Process(index);
     }
     SetRunning(false);
 }
