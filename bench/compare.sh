@@ -62,10 +62,18 @@ echo "== Warming the page cache"
 cat "$big" >/dev/null
 find "$tree" -type f -print0 | xargs -0 cat >/dev/null
 
-# One line per measured command: case|tool|median seconds|MB/s|peak MB|same matches
+# One line per measured command: case|tool|median seconds|MB/s|peak MB|same matches|matches
 rows=$results/rows.txt
 : >"$rows"
 mismatches=0
+
+# The floor: reading the big file and doing nothing with it.
+echo "== floor"
+hyperfine -N --style none --warmup "$warmup" --runs "$runs" --output=null --export-csv "$results/floor.csv" \
+  "cat $big" >/dev/null
+floor=$(awk -F, 'NR == 2 {print $4}' "$results/floor.csv")
+awk -v m="$floor" -v b="$big_bytes" 'BEGIN {printf "big http|cat (floor)|%.3f|%.0f|0|-|0\n", m, b / m / 1e6}' >>"$rows"
+printf '   %-20s %8.3f s\n' "cat (floor)" "$floor"
 for case in "big http" "big phone" "tree http" "tree phone"; do
   read -r where kind <<<"$case"
   if [[ $where == big ]]; then target=$big bytes=$big_bytes; else target=$tree bytes=$tree_bytes; fi
@@ -145,22 +153,34 @@ awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
   { time[$1 "|" $2] = $3; peak[$1 "|" $2] = $5 }
   function ratio(a, b) { return (b > 0 ? a / b : 99) }
   function check(text, value, limit) {
-    status = value <= limit ? "met" : "MISSED"
+    status = value <= limit ? "met" : "not met"
     if (value > limit) missed++
     printf "%-62s %7.2f <= %-7.2f %s\n", text, value, limit, status
+    checks++
   }
   END {
+    floor = time["big http|cat (floor)"]
+    check("big http:   velmora -j1 / cat (floor)", ratio(time["big http|velmora-extract -j1"], floor), 1.5)
+    check("big http:   velmora -j2 / cat (floor)", ratio(time["big http|velmora-extract -j2"], floor), 1.5)
     check("big http:   velmora -j1 / rg -j1", ratio(time["big http|velmora-extract -j1"], time["big http|rg -j1"]), 0.8)
     check("big http:   velmora -j1 / pcre2grep", ratio(time["big http|velmora-extract -j1"], time["big http|pcre2grep"]), 0.5)
     check("big phone:  velmora -j1 / rg -j1", ratio(time["big phone|velmora-extract -j1"], time["big phone|rg -j1"]), 1.0)
+    check("big phone:  velmora -j2 / velmora -j1",
+          ratio(time["big phone|velmora-extract -j2"], time["big phone|velmora-extract -j1"]), 0.6)
     for (k = 0; k < 2; k++) {
       c = k == 0 ? "tree http" : "tree phone"
       check(sprintf("%-11s velmora -j1 / rg -j1", c ":"), ratio(time[c "|velmora-extract -j1"], time[c "|rg -j1"]), 1.0)
-      check(sprintf("%-11s velmora -j2 / rg -j2", c ":"), ratio(time[c "|velmora-extract -j2"], time[c "|rg -j2"]), 1.0)
+      check(sprintf("%-11s velmora -j2 / rg -j2", c ":"), ratio(time[c "|velmora-extract -j2"], time[c "|rg -j2"]), 0.85)
+    }
+    split("big http|big phone|tree http|tree phone", cases, "|")
+    for (k = 1; k <= 4; k++) {
+      check(sprintf("%-11s velmora -j2 / velmora -j1", cases[k] ":"),
+            ratio(time[cases[k] "|velmora-extract -j2"], time[cases[k] "|velmora-extract -j1"]), 1.0)
     }
     most = peak["big http|velmora-extract -j1"]
     if (peak["big phone|velmora-extract -j1"] > most) most = peak["big phone|velmora-extract -j1"]
     check("big file:   velmora -j1 peak memory (MB) <= file size + 100 MB", most, big_mb + 100)
+    printf "%d of %d targets met\n", checks - missed, checks
     exit missed > 0
   }' "$rows" >"$targets" && targets_met=1 || targets_met=0
 

@@ -49,21 +49,28 @@ read -r _ small_rows small_matches small_queue small_pass < <(grep "/small " "$r
 {
   echo "Medians of $runs runs, page cache warm, http pattern; window offscreen; $(nproc) cores."
   echo
-  echo "| what | window (s) | velmora-extract -j1 (s) | window / velmora-extract | target |"
-  echo "|---|---:|---:|---:|---|"
+  echo "| what | window (s) | velmora-extract -j1 (s) | window / velmora-extract |"
+  echo "|---|---:|---:|---:|"
   awk -v w="$tree_pass" -v c="${cli[tree]}" -v n="$tree_rows" \
-    'BEGIN {printf "| pass over the tree (%d files) | %.3f | %.3f | %.2f | <= 1.5 |\n", n, w, c, w / c}'
+    'BEGIN {printf "| pass over the tree (%d files) | %.3f | %.3f | %.2f |\n", n, w, c, w / c}'
   awk -v w="$small_pass" -v c="${cli[small]}" -v n="$small_rows" \
-    'BEGIN {printf "| pass over %d small files in one folder | %.3f | %.3f | %.2f | <= 2.0 |\n", n, w, c, w / c}'
+    'BEGIN {printf "| pass over %d small files in one folder | %.3f | %.3f | %.2f |\n", n, w, c, w / c}'
   awk -v w="$small_queue" -v n="$small_rows" \
-    'BEGIN {printf "| queueing %d files from one folder (window thread) | %.3f | | | < 1 s |\n", n, w}'
+    'BEGIN {printf "| queueing %d files from one folder (window thread) | %.3f | | |\n", n, w}'
 } >"$results/table.md"
 
+# The targets, all from this one run.
 awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" \
-  'BEGIN {
-     met = (a / b <= 1.5) + (c / d <= 2.0) + (q < 1.0)
-     printf "%d of 3 window targets met\n", met
-     exit met < 3
+  'function check(text, value, limit) {
+     status = value <= limit ? "met" : "not met"
+     if (value > limit) missed++
+     printf "%-58s %7.2f <= %-5.2f %s\n", text, value, limit, status
+   }
+   BEGIN {
+     check("pass over the tree: window / velmora-extract -j1", a / b, 1.1)
+     check("pass over 100,000 small files: window / velmora-extract -j1", c / d, 1.1)
+     check("queueing 100,000 small files: window thread (s)", q, 0.5)
+     exit missed > 0
    }' >"$results/targets.txt" && met=1 || met=0
 echo
 cat "$results/table.md"

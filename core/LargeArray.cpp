@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace velmora::large_memory {
 
@@ -43,6 +44,26 @@ void Release(void* block, std::size_t bytes) noexcept {
     } else {
         munmap(block, MappedSize(bytes));
     }
+}
+
+void* Reallocate(void* block, std::size_t oldBytes, std::size_t newBytes, std::size_t keptBytes) {
+    if (block == nullptr) {
+        return Allocate(newBytes);
+    }
+    if (oldBytes >= kMappedBytes) {
+        void* moved = mremap(block, MappedSize(oldBytes), MappedSize(newBytes), MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        madvise(moved, MappedSize(newBytes), MADV_HUGEPAGE);
+        return moved;
+    }
+    void* larger = Allocate(newBytes);
+    if (keptBytes > 0) {
+        std::memcpy(larger, block, keptBytes);
+    }
+    Release(block, oldBytes);
+    return larger;
 }
 
 }  // namespace velmora::large_memory

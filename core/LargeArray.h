@@ -20,6 +20,11 @@ namespace large_memory {
 void* Allocate(std::size_t bytes);
 void Release(void* block, std::size_t bytes) noexcept;
 
+// Moves block (of oldBytes, or none) to room for newBytes (more), keeping its first keptBytes.
+// A mapped block is moved by the system's page tables, without copying or touching its pages.
+// Throws std::bad_alloc, and block stays as it was, when there is no room.
+void* Reallocate(void* block, std::size_t oldBytes, std::size_t newBytes, std::size_t keptBytes);
+
 }  // namespace large_memory
 
 template <class T>
@@ -64,12 +69,8 @@ public:
         if (count > kMaxCount) {
             throw std::bad_alloc();
         }
-        T* larger = static_cast<T*>(large_memory::Allocate(count * sizeof(T)));
-        if (m_size > 0) {
-            std::memcpy(larger, m_data, m_size * sizeof(T));
-        }
-        Free();
-        m_data = larger;
+        m_data = static_cast<T*>(
+            large_memory::Reallocate(m_data, m_capacity * sizeof(T), count * sizeof(T), m_size * sizeof(T)));
         m_capacity = count;
     }
 

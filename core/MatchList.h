@@ -1,44 +1,74 @@
 // The texts matched in one file, in the order in which they stand there, duplicates included.
 // Kept in one block of bytes with an end offset per match, so that millions of short matches
 // cost no heap allocation each; both blocks are large arrays, mapped with huge pages once large.
+// The lists of the parts of one file searched at once are joined by taking their blocks over as
+// further segments, without copying a match.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/LargeArray.h"
 
 namespace velmora {
 
 class MatchList {
+    // Matches in one block of bytes; their ends count from the block's start.
+    struct Segment {
+        LargeArray<char> bytes;
+        LargeArray<std::size_t> ends;
+
+        std::size_t Size() const { return ends.Size(); }
+        std::string_view operator[](std::size_t index) const {
+            const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+            return std::string_view(bytes.Data() + begin, ends[index] - begin);
+        }
+        bool operator==(const Segment&) const = default;
+    };
+
 public:
     void Append(std::string_view text) {
-        m_bytes.Append(text.data(), text.size());
-        m_ends.Append(m_bytes.Size());
+        Segment& last = m_more.empty() ? m_first : m_more.back();
+        last.bytes.Append(text.data(), text.size());
+        last.ends.Append(last.bytes.Size());
+        ++m_size;
+        m_totalBytes += text.size();
     }
-    // Appends the matches of other after these, in their order.
-    void Append(const MatchList& other) {
-        const std::size_t base = m_bytes.Size();
-        m_bytes.Append(other.m_bytes.Data(), other.m_bytes.Size());
-        m_ends.Reserve(m_ends.Size() + other.m_ends.Size());
-        for (std::size_t index = 0; index < other.m_ends.Size(); ++index) {
-            m_ends.Append(base + other.m_ends[index]);
+    // Appends the matches of other after these, in their order, taking its blocks over.
+    void Append(MatchList&& other) {
+        for (std::size_t segment = 0; segment < other.SegmentCount(); ++segment) {
+            Segment& taken = other.SegmentAt(segment);
+            if (taken.Size() > 0) {
+                m_more.push_back(std::move(taken));
+            }
         }
+        m_size += other.m_size;
+        m_totalBytes += other.m_totalBytes;
+        other.Clear();
     }
     void Clear() {
-        m_bytes.Clear();
-        m_ends.Clear();
+        m_first.bytes.Clear();
+        m_first.ends.Clear();
+        m_more.clear();
+        m_size = 0;
+        m_totalBytes = 0;
     }
-    std::size_t Size() const { return m_ends.Size(); }
-    bool Empty() const { return m_ends.Empty(); }
+    std::size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
     std::string_view operator[](std::size_t index) const {
-        const std::size_t begin = index == 0 ? 0 : m_ends[index - 1];
-        return std::string_view(m_bytes.Data() + begin, m_ends[index] - begin);
+        std::size_t segment = 0;
+        while (index >= SegmentAt(segment).Size()) {
+            index -= SegmentAt(segment++).Size();
+        }
+        return SegmentAt(segment)[index];
     }
     // Bytes of all matches together, without separators.
-    std::size_t TotalBytes() const { return m_bytes.Size(); }
+    std::size_t TotalBytes() const { return m_totalBytes; }
 
     class Iterator {
     public:
@@ -48,31 +78,53 @@ public:
         using pointer = void;
         using reference = std::string_view;
 
-        Iterator(const MatchList* list, std::size_t index) : m_list(list), m_index(index) {}
-        std::string_view operator*() const { return (*m_list)[m_index]; }
+        Iterator(const MatchList* list, std::size_t segment, std::size_t index)
+            : m_list(list), m_segment(segment), m_index(index) {
+            SkipEmptySegments();
+        }
+        std::string_view operator*() const { return m_list->SegmentAt(m_segment)[m_index]; }
         Iterator& operator++() {
             ++m_index;
+            SkipEmptySegments();
             return *this;
         }
         Iterator operator++(int) {
             Iterator before = *this;
-            ++m_index;
+            ++*this;
             return before;
         }
         bool operator==(const Iterator& other) const = default;
 
     private:
+        void SkipEmptySegments() {
+            while (m_segment < m_list->SegmentCount() && m_index == m_list->SegmentAt(m_segment).Size()) {
+                ++m_segment;
+                m_index = 0;
+            }
+        }
+
         const MatchList* m_list;
+        std::size_t m_segment;
         std::size_t m_index;
     };
-    Iterator begin() const { return {this, 0}; }
-    Iterator end() const { return {this, Size()}; }
+    Iterator begin() const { return {this, 0, 0}; }
+    Iterator end() const { return {this, SegmentCount(), 0}; }
 
-    bool operator==(const MatchList& other) const = default;
+    // The same matches in the same order, however they are kept.
+    bool operator==(const MatchList& other) const {
+        return m_size == other.m_size && m_totalBytes == other.m_totalBytes &&
+               std::equal(begin(), end(), other.begin(), other.end());
+    }
 
 private:
-    LargeArray<char> m_bytes;
-    LargeArray<std::size_t> m_ends;
+    std::size_t SegmentCount() const { return 1 + m_more.size(); }
+    const Segment& SegmentAt(std::size_t segment) const { return segment == 0 ? m_first : m_more[segment - 1]; }
+    Segment& SegmentAt(std::size_t segment) { return segment == 0 ? m_first : m_more[segment - 1]; }
+
+    Segment m_first;              // every list has one; most have no other
+    std::vector<Segment> m_more;  // taken over from other lists
+    std::size_t m_size = 0;
+    std::size_t m_totalBytes = 0;
 };
 
 }  // namespace velmora

@@ -56,11 +56,16 @@ public:
         if (!row.matches) {
             return;
         }
+        // The buffer is offered for emptying once it grew by a good block, not after every match:
+        // a file can hold millions of short ones.
+        constexpr size_t kSpillEvery = size_t{64} << 10;
+        size_t spillAt = out.size() + kSpillEvery;
         for (const std::string_view match : *row.matches) {
             out += match;
             out += '\n';
-            if (spill) {
+            if (spill && out.size() >= spillAt) {
                 spill(out);
+                spillAt = out.size() + kSpillEvery;
             }
         }
     }

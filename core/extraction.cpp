@@ -254,8 +254,7 @@ void ExtractPartedMatches(const FileSource& file, const std::string& pattern, Ma
             std::rethrow_exception(failures[part]);
         }
         if (part > 0) {
-            list.Append(lists[part]);
-            lists[part] = MatchList();
+            list.Append(std::move(lists[part]));
         }
     }
 }

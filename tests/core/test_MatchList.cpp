@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/MatchList.h"
+
+namespace velmora {
+namespace {
+
+MatchList ListOf(const std::vector<std::string>& texts) {
+    MatchList list;
+    for (const std::string& text : texts) {
+        list.Append(text);
+    }
+    return list;
+}
+
+// Lists joined from parts read back as the one list of all their matches, by iteration and by
+// position, whichever parts are empty, and compare equal to a list built in one go.
+TEST(MatchList, JoinedPartsReadAsOneList) {
+    const std::vector<std::vector<std::vector<std::string>>> cases = {
+        {{"a", "bb"}, {"ccc"}, {"", "d"}}, {{}, {"x"}, {}, {"y", "z"}}, {{}, {}}, {{"only"}}, {{"first"}, {}, {}},
+    };
+    for (const auto& parts : cases) {
+        std::vector<std::string> all;
+        MatchList joined;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+            MatchList piece = ListOf(part);
+            joined.Append(std::move(piece));
+            EXPECT_TRUE(piece.Empty());
+        }
+        // A match appended after the join goes to the end.
+        joined.Append("tail");
+        all.push_back("tail");
+
+        const MatchList whole = ListOf(all);
+        EXPECT_TRUE(joined == whole);
+        EXPECT_EQ(std::vector<std::string>(joined.begin(), joined.end()), all);
+        ASSERT_EQ(joined.Size(), all.size());
+        size_t bytes = 0;
+        for (size_t index = 0; index < all.size(); ++index) {
+            EXPECT_EQ(joined[index], all[index]) << index;
+            bytes += all[index].size();
+        }
+        EXPECT_EQ(joined.TotalBytes(), bytes);
+    }
+    EXPECT_FALSE(ListOf({"a", "b"}) == ListOf({"ab"}));
+    EXPECT_FALSE(ListOf({"a"}) == ListOf({"a", ""}));
+}
+
+// Millions of short matches and long ones cross the size from which the blocks are mapped.
+TEST(MatchList, LargeListsKeepEveryMatch) {
+    MatchList list;
+    const std::string longText(3 << 20, 'x');
+    for (int i = 0; i < 300000; ++i) {
+        list.Append(std::to_string(i));
+        if (i % 100000 == 0) {
+            list.Append(longText);
+        }
+    }
+    MatchList copy = list;
+    ASSERT_EQ(copy.Size(), 300003u);
+    EXPECT_EQ(copy[0], "0");
+    EXPECT_EQ(copy[1], longText);
+    EXPECT_EQ(copy[300002], "299999");
+    EXPECT_TRUE(copy == list);
+}
+
+}  // namespace
+}  // namespace velmora
