@@ -31,16 +31,22 @@ void PartPool::RunParts(size_t count, const std::function<void(size_t part)>& se
     job.unfinished = count;
     std::unique_lock lock(m_mutex);
     m_jobs.push_back(&job);
+    m_jobCount.store(m_jobs.size());
     m_partWaiting.notify_all();
     // The owner searches parts too, so the job ends even when no other thread comes to help.
     while (job.next < count) {
         SearchPart(lock, job, job.next++);
     }
     m_jobs.erase(std::find(m_jobs.begin(), m_jobs.end(), &job));
+    m_jobCount.store(m_jobs.size());
     job.finished.wait(lock, [&job] { return job.unfinished == 0; });
 }
 
 bool PartPool::HelpOnce() {
+    // Asked before every row: the threads must not meet at the lock when no file is in parts.
+    if (m_jobCount.load() == 0) {
+        return false;
+    }
     std::unique_lock lock(m_mutex);
     Job* job = nullptr;
     size_t part = 0;

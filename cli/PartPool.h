@@ -2,6 +2,7 @@
 // is cut into parts that any of them can search.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -44,8 +45,9 @@ private:
     const size_t m_threads;
     std::mutex m_mutex;
     std::condition_variable m_partWaiting;
-    std::vector<Job*> m_jobs;  // guarded by m_mutex, in the order they came
-    bool m_closed = false;     // guarded by m_mutex
+    std::vector<Job*> m_jobs;           // guarded by m_mutex, in the order they came
+    std::atomic<size_t> m_jobCount{0};  // m_jobs.size(), written under m_mutex, read freely
+    bool m_closed = false;              // guarded by m_mutex
 };
 
 }  // namespace velmora::cli

@@ -1,7 +1,5 @@
 #include "core/containers.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <iconv.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include <new>
 #include <utility>
 
+#include "core/ArchiveLibrary.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
 #include "fileio/FileDescriptor.h"
@@ -100,42 +99,42 @@ public:
     // rawOnly: the bytes are known to be no archive; only a compression is looked for.
     Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false)
         : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget), m_rawOnly(rawOnly) {}
-    ~Level() { archive_read_free(m_archive); }
+    ~Level() { Archive().archive_read_free(m_archive); }
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
 
     // Finds out what the bytes are and stands at the first entry. Throws AppError when they claim
     // to be compressed or an archive and cannot be read as one.
     Kind Open() {
-        m_archive = archive_read_new();
+        m_archive = Archive().archive_read_new();
         if (m_archive == nullptr) {
             throw std::bad_alloc();
         }
         // Only what is built into the library: a filter that would start an outside program is never named.
-        archive_read_support_filter_gzip(m_archive);
-        archive_read_support_filter_bzip2(m_archive);
-        archive_read_support_filter_xz(m_archive);
-        archive_read_support_filter_zstd(m_archive);
+        Archive().archive_read_support_filter_gzip(m_archive);
+        Archive().archive_read_support_filter_bzip2(m_archive);
+        Archive().archive_read_support_filter_xz(m_archive);
+        Archive().archive_read_support_filter_zstd(m_archive);
         if (!m_rawOnly) {
-            archive_read_support_format_zip(m_archive);
-            archive_read_support_format_tar(m_archive);
-            archive_read_support_format_7zip(m_archive);
-            archive_read_support_format_cpio(m_archive);
-            archive_read_support_format_iso9660(m_archive);
-            archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
+            Archive().archive_read_support_format_zip(m_archive);
+            Archive().archive_read_support_format_tar(m_archive);
+            Archive().archive_read_support_format_7zip(m_archive);
+            Archive().archive_read_support_format_cpio(m_archive);
+            Archive().archive_read_support_format_iso9660(m_archive);
+            Archive().archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
         }
-        archive_read_support_format_raw(m_archive);
-        archive_read_set_callback_data(m_archive, this);
-        archive_read_set_read_callback(m_archive, &Level::ReadCallback);
+        Archive().archive_read_support_format_raw(m_archive);
+        Archive().archive_read_set_callback_data(m_archive, this);
+        Archive().archive_read_set_read_callback(m_archive, &Level::ReadCallback);
         if (m_input->CanSeek()) {
-            archive_read_set_seek_callback(m_archive, &Level::SeekCallback);
+            Archive().archive_read_set_seek_callback(m_archive, &Level::SeekCallback);
         }
-        if (archive_read_open1(m_archive) != ARCHIVE_OK) {
+        if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
             ThrowFailure();
         }
         const bool hasEntry = ReadHeader();
-        const int format = archive_format(m_archive);
-        const bool filtered = archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
+        const int format = Archive().archive_format(m_archive);
+        const bool filtered = Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
         // Passing over a member by seeking costs nothing; every other way decompresses it, and that
         // is counted against the limits like a read.
         m_drainToSkip = !m_input->CanSeek() || filtered || (format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP;
@@ -149,15 +148,15 @@ public:
     }
 
     bool AtEntry() const { return m_atEntry; }
-    bool IsFiltered() const { return archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE; }
+    bool IsFiltered() const { return Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE; }
     size_t Index() const { return m_index; }
     bool DataTouched() const { return m_dataTouched; }
-    bool IsRegularFile() const { return archive_entry_filetype(m_entry) == AE_IFREG; }
-    bool IsEncrypted() const { return archive_entry_is_encrypted(m_entry) != 0; }
+    bool IsRegularFile() const { return Archive().archive_entry_filetype(m_entry) == AE_IFREG; }
+    bool IsEncrypted() const { return Archive().archive_entry_is_encrypted(m_entry) != 0; }
     std::string EntryName() const {
-        const char* name = archive_entry_pathname(m_entry);
+        const char* name = Archive().archive_entry_pathname(m_entry);
         if (name == nullptr) {
-            name = archive_entry_pathname_utf8(m_entry);
+            name = Archive().archive_entry_pathname_utf8(m_entry);
         }
         return name != nullptr ? name : "";
     }
@@ -166,8 +165,8 @@ public:
         return m_kind == Kind::Archive && m_atEntry ? m_name + MemberSeparator + EntryName() : m_name;
     }
     size_t ExpectedSize() const {
-        return archive_entry_size_is_set(m_entry) && archive_entry_size(m_entry) > 0
-                   ? std::min(static_cast<size_t>(archive_entry_size(m_entry)), kLargestExpectedSize)
+        return Archive().archive_entry_size_is_set(m_entry) && Archive().archive_entry_size(m_entry) > 0
+                   ? std::min(static_cast<size_t>(Archive().archive_entry_size(m_entry)), kLargestExpectedSize)
                    : 0;
     }
 
@@ -194,7 +193,8 @@ public:
         }
         size_t done = 0;
         while (done < size && !m_dataEnded) {
-            const la_ssize_t got = archive_read_data(m_archive, buffer + done, std::min(size - done, kDataChunk));
+            const la_ssize_t got =
+                Archive().archive_read_data(m_archive, buffer + done, std::min(size - done, kDataChunk));
             if (got < 0) {
                 ThrowFailure();
             }
@@ -217,7 +217,7 @@ private:
     }
 
     bool ReadHeader() {
-        const int result = archive_read_next_header(m_archive, &m_entry);
+        const int result = Archive().archive_read_next_header(m_archive, &m_entry);
         if (result == ARCHIVE_EOF) {
             return false;
         }
@@ -254,7 +254,7 @@ private:
         if (const std::exception_ptr failure = m_input->TakeFailure()) {
             std::rethrow_exception(failure);
         }
-        const char* reason = archive_error_string(m_archive);
+        const char* reason = Archive().archive_error_string(m_archive);
         throw CannotRead(CurrentName(), reason != nullptr && *reason != '\0' ? reason : "It is damaged");
     }
 

@@ -11,9 +11,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-# Loaded by Qt at run time, so dpkg-shlibdeps cannot see them: the window's platform plugins and the
-# SVG reader of its icons. What dpkg-shlibdeps finds is added to these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+# Loaded at run time, so dpkg-shlibdeps cannot see them: the window's platform plugins and the SVG
+# reader of its icons (by Qt), and libarchive (by the search, for containers). What dpkg-shlibdeps
+# finds is added to these.
+string(REGEX REPLACE "^libarchive\\.so\\.([0-9]+)$" "libarchive\\1" LIBARCHIVE_PACKAGE ${LIBARCHIVE_SONAME})
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, ${LIBARCHIVE_PACKAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find links, phone numbers and texts in files and folders")
 # CPack indents these lines for the control file; the empty line separates two paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora Link Extractor searches files for links of one URL scheme (http://,

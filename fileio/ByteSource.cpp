@@ -36,6 +36,7 @@ FileDescriptor OpenRegularFile(const std::string& path, size_t& size) {
 
 FileSource::FileSource(const std::string& path) : m_path(path), m_file(OpenRegularFile(path, m_size)) {
     m_descriptor = m_file.Get();
+    m_reportedEnd = m_size;
     m_unread = m_size > SIZE_MAX - ReadBeyondReportedSize ? SIZE_MAX : m_size + ReadBeyondReportedSize;
     if (m_size > kSequentialAdviceBytes) {
         posix_fadvise(m_descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -43,7 +44,12 @@ FileSource::FileSource(const std::string& path) : m_path(path), m_file(OpenRegul
 }
 
 FileSource::FileSource(const FileSource& whole, size_t offset, size_t size, size_t unread)
-    : m_path(whole.m_path), m_size(size), m_unread(unread), m_offset(offset), m_descriptor(whole.m_descriptor) {}
+    : m_path(whole.m_path),
+      m_size(size),
+      m_unread(unread),
+      m_offset(offset),
+      m_descriptor(whole.m_descriptor),
+      m_reportedEnd(whole.m_reportedEnd) {}
 
 FileSource FileSource::Part(size_t offset, size_t end) const {
     const size_t wholeEnd = m_unread > SIZE_MAX - m_offset ? SIZE_MAX : m_offset + m_unread;
@@ -66,6 +72,12 @@ size_t FileSource::ReadAt(size_t offset, char* buffer, size_t size) const {
             break;
         }
         done += static_cast<size_t>(got);
+        // A regular file reads short only at its end: once past the size it reported, a further
+        // read to see the end costs a system call per file. Files that report no size (in /proc)
+        // or too large a one (in /sys) read short anywhere and are read on until nothing comes.
+        if (done < size && m_reportedEnd > 0 && offset + done >= m_reportedEnd) {
+            break;
+        }
     }
     return done;
 }

@@ -68,7 +68,8 @@ private:
     size_t m_unread = 0;  // what may still be read
     size_t m_offset = 0;  // where the next read starts
     FileDescriptor m_file;
-    int m_descriptor = -1;  // m_file's, or the whole file's for a part
+    int m_descriptor = -1;     // m_file's, or the whole file's for a part
+    size_t m_reportedEnd = 0;  // the size the whole file reported when opened
 };
 
 // Reads source to its end into the room that reserve(bytes) makes, keeping the bytes already read
