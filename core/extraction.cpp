@@ -190,7 +190,7 @@ void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchL
 namespace {
 
 // The smallest part a file is cut into: a part costs a few reads and a join of its matches.
-constexpr size_t kMinPartBytes = size_t{8} << 20;
+constexpr size_t kMinPartBytes = size_t{4} << 20;
 
 // How far past a cut a line end is looked for. Beyond it the cut is dropped, so that a file with
 // hardly a line end is read about once rather than once per cut.
@@ -215,28 +215,32 @@ size_t LineStartFrom(const FileSource& file, size_t offset) {
     return SIZE_MAX;
 }
 
-// Where the parts of a file begin: 0, then a line start near each even cut. Each part holds the
-// lines that begin in it, so a match, which stays within a line, lies in exactly one part.
-std::vector<size_t> PartStarts(const FileSource& file, size_t partCount) {
+// Where the parts of a file begin: 0, then a line start near each cut. Each part holds the lines
+// that begin in it, so a match, which stays within a line, lies in exactly one part.
+std::vector<size_t> PartStarts(const FileSource& file, size_t threads) {
     const size_t size = file.ExpectedSize();
     std::vector<size_t> starts{0};
-    for (size_t part = 1; part < partCount; ++part) {
-        const size_t cut = size / partCount * part;
-        if (cut <= starts.back()) {
-            continue;  // the line before reaches past this cut
+    for (size_t cut = NextPartCut(0, size, threads); cut < size; cut = NextPartCut(starts.back(), size, threads)) {
+        size_t start = LineStartFrom(file, cut);
+        // In a line longer than the search for its end, the next cut is measured from past it.
+        while (start == SIZE_MAX) {
+            cut = NextPartCut(cut + kLineEndSearchBytes, size, threads);
+            if (cut >= size) {
+                return starts;
+            }
+            start = LineStartFrom(file, cut);
         }
-        const size_t start = LineStartFrom(file, cut);
-        if (start < size && start > starts.back()) {
-            starts.push_back(start);
+        if (start >= size) {
+            break;
         }
+        starts.push_back(start);
     }
     return starts;
 }
 
 void ExtractPartedMatches(const FileSource& file, const std::string& pattern, MatchList& list, size_t blockBytes,
                           PartRunner& runner) {
-    const size_t partCount = std::min(4 * runner.Threads(), std::max<size_t>(1, file.ExpectedSize() / kMinPartBytes));
-    const std::vector<size_t> starts = PartStarts(file, partCount);
+    const std::vector<size_t> starts = PartStarts(file, runner.Threads());
     std::vector<MatchList> lists(starts.size());
     std::vector<std::exception_ptr> failures(starts.size());
     runner.RunParts(starts.size(), [&](size_t part) {
@@ -260,6 +264,17 @@ void ExtractPartedMatches(const FileSource& file, const std::string& pattern, Ma
 }
 
 }  // namespace
+
+// Each part is a share of what is left after the parts before it, so the parts shrink towards the
+// end of the file. The threads take them in order; the last ones, which decide when the file is
+// done, are small, while the parts before them are large and few.
+size_t NextPartCut(size_t from, size_t size, size_t threads) {
+    if (from >= size) {
+        return size;
+    }
+    const size_t cut = from + std::max(kMinPartBytes, (size - from) / (2 * std::max<size_t>(threads, 1)));
+    return cut < size && size - cut >= kMinPartBytes ? cut : size;
+}
 
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes,
                         PartRunner* parts) {

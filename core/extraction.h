@@ -56,6 +56,10 @@ public:
 // How large a file must be before its search is cut into parts for several threads.
 inline constexpr std::size_t PartedFileBytes = std::size_t{16} << 20;
 
+// Where a file of size bytes, searched by threads, is cut after a part that begins at from (the part
+// after it begins at the first line start from there on): size when the rest is one part.
+std::size_t NextPartCut(std::size_t from, std::size_t size, std::size_t threads);
+
 // Collects the matches of pattern in a regular file into list (emptied first): exactly the matches
 // ExtractMatches finds in ReadFileText(path). When no match of the pattern can reach past a line end,
 // as with every pattern a search can be given, the file is read in blocks that end at a line end into

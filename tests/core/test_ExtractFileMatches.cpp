@@ -177,32 +177,37 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
         }
         return text;
     };
-    // A link and a number across the byte where each cut of a 32 MiB file into four falls.
+    // Three threads; each cut after a part that begins at a line start.
+    const auto nextCut = [](size_t from, size_t size) { return NextPartCut(from, size, 3); };
+    // A link across the byte where each cut of a 32 MiB file falls.
     std::string acrossCuts = linesOf(32 * mib, 1);
-    for (size_t cut = 8 * mib; cut < 32 * mib; cut += 8 * mib) {
+    for (size_t cut = nextCut(0, acrossCuts.size()); cut < acrossCuts.size(); cut = nextCut(cut, acrossCuts.size())) {
         acrossCuts.replace(cut - 9, 18, "http://cut/123456");
     }
-    // Line ends just before, at and just after the cuts.
+    // A line end just before the first cut, at the second and just after the third, a link beside
+    // each, and none after: four parts.
     std::string endsAtCuts(32 * mib, 'x');
-    for (const size_t at : {8 * mib - 2, 8 * mib - 1, 16 * mib, 24 * mib + 1}) {
-        endsAtCuts[at] = '\n';
-        endsAtCuts.replace(at - 10, 8, "http://a");
-        endsAtCuts.replace(at + 2, 8, "http://b");
+    size_t start = 0;
+    for (const size_t shift : {size_t{0}, size_t{1}, size_t{2}}) {
+        const size_t lineEnd = nextCut(start, endsAtCuts.size()) - 1 + shift;
+        endsAtCuts[lineEnd] = '\n';
+        endsAtCuts.replace(lineEnd - 10, 8, "http://a");
+        endsAtCuts.replace(lineEnd + 2, 8, "http://b");
+        start = lineEnd + 1;
     }
     // One line of 20 MiB among short ones: it spans several cuts, which fall within it.
     const std::string longLine =
         linesOf(3 * mib, 2) + "http://" + std::string(20 * mib, '1') + " " + linesOf(9 * mib, 3);
-    // Three threads cut a file into parts of 8 MiB or more, at most 12; a cut that falls in a line
-    // longer than 1 MiB is dropped.
+    // How many parts: 0 for "more than one", since where lines end decides.
     const struct {
         const char* name;
         std::string text;
         size_t parts;
     } cases[] = {
-        {"random lines", linesOf(40 * mib, 4), 5},
-        {"matches across the cuts", std::move(acrossCuts), 4},
+        {"random lines", linesOf(40 * mib, 4), 0},
+        {"matches across the cuts", std::move(acrossCuts), 0},
         {"line ends at the cuts", std::move(endsAtCuts), 4},
-        {"a line across cuts", longLine, 2},
+        {"a line across cuts", longLine, 0},
         {"no line end", std::string(17 * mib, '2') + " http://end", 1},
     };
     const std::string patterns[] = {PatternForSearchType(3, ""), PatternForSearchType(9, ""),
@@ -217,7 +222,11 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
             MatchList found;
             found.Append("left over");
             ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads);
-            EXPECT_EQ(threads.partsRun, test.parts) << test.name;
+            if (test.parts == 0) {
+                EXPECT_GT(threads.partsRun, 1u) << test.name;
+            } else {
+                EXPECT_EQ(threads.partsRun, test.parts) << test.name;
+            }
             ASSERT_EQ(found.Size(), expected.Size()) << test.name << ", " << pattern;
             EXPECT_TRUE(found == expected) << test.name << ", " << pattern;
         }
