@@ -21,18 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/TResultModel.h"
 #include "ui/TResultView.h"
 #include "ui/Unit1.h"
 
 namespace {
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 // Rows as a pass leaves them, each with a small match list for the deletion handler to release.
 std::vector<velmora::ResultRow> SearchedRows(int count) {
@@ -121,11 +116,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    std::setlocale(LC_CTYPE, "");
+    const std::unique_ptr<QApplication> application = bench::StartApplication(argc, argv);
     int runs = 3;
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i) {
@@ -155,7 +146,7 @@ int main(int argc, char** argv) {
             invert.push_back(figures.invertSeconds);
             remove.push_back(figures.deleteSeconds);
         }
-        std::printf("%d %d %.3f %.3f\n", count, count / 2, Median(invert), Median(remove));
+        std::printf("%d %d %.3f %.3f\n", count, count / 2, bench::Median(invert), bench::Median(remove));
         std::fflush(stdout);
     }
     return 0;

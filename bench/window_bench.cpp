@@ -34,12 +34,6 @@ struct RunFigures {
     int doneRows = 0;
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // Answers the New Search dialog once it is shown: the folder as its only entry, the search type,
 // then OK. The clock starts at the click.
 void AnswerNewSearch(const std::string& folder, int searchType, QElapsedTimer& clock) {
@@ -109,11 +103,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication application(argc, argv);
-    std::setlocale(LC_CTYPE, "");
+    const std::unique_ptr<QApplication> application = bench::StartApplication(argc, argv);
     int runs = 5;
     int searchType = velmora::DefaultSearchType;
     std::vector<std::string> folders;
@@ -146,7 +136,8 @@ int main(int argc, char** argv) {
             queue.push_back(last.queueSeconds);
             pass.push_back(last.passSeconds);
         }
-        std::printf("%s %d %lld %.3f %.3f\n", folder.c_str(), last.rows, last.matches, Median(queue), Median(pass));
+        std::printf("%s %d %lld %.3f %.3f\n", folder.c_str(), last.rows, last.matches, bench::Median(queue),
+                    bench::Median(pass));
     }
     return 0;
 }
