@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/Unit1.h"

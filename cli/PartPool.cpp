@@ -27,7 +27,9 @@ void PartPool::SearchPart(std::unique_lock<std::mutex>& lock, Job& job, size_t p
 }
 
 void PartPool::RunParts(size_t count, const std::function<void(size_t part)>& searchPart) {
-    Job job{&searchPart, count};
+    Job job;
+    job.searchPart = &searchPart;
+    job.count = count;
     job.unfinished = count;
     std::unique_lock lock(m_mutex);
     m_jobs.push_back(&job);

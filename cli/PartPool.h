@@ -31,8 +31,8 @@ public:
 
 private:
     struct Job {
-        const std::function<void(size_t)>* searchPart;
-        size_t count;
+        const std::function<void(size_t)>* searchPart = nullptr;
+        size_t count = 0;
         size_t next = 0;        // the next part to take
         size_t unfinished = 0;  // parts taken or not, whose search has not returned
         std::condition_variable finished;
