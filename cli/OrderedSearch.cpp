@@ -15,7 +15,10 @@ namespace velmora::cli {
 
 namespace {
 
-constexpr auto kTickInterval = std::chrono::milliseconds(100);
+// How long the calling thread sleeps between collecting finished rows, unless woken. Waking it for
+// every row of a tree of small files costs a system call and a switch of threads per file, which on
+// two cores takes time from the threads that search.
+constexpr auto kCollectInterval = std::chrono::milliseconds(2);
 
 // Finished rows waiting for their turn behind a slow file hold at most about this many bytes (plus
 // the rows that are being searched when the budget is reached): the memory a run needs then
@@ -190,8 +193,9 @@ private:
         m_slotBytes[slot] = bytes;
         m_waitingBytes.store(m_waitingBytes.load() + bytes);
         m_done[index] = 1;
-        // Only the row the caller waits for is worth waking it; it collects the rest on its way.
-        if (index == m_handedBack.load()) {
+        // Only the row the caller waits for is worth waking it, and only when waiting would hold up the
+        // end of the run or a thread that waits for room; otherwise it comes by itself.
+        if (index == m_handedBack.load() && (m_nextToTake.load() + 1 >= m_taskStarts.size() || m_waitingWorkers > 0)) {
             m_rowFinished.notify_one();
         }
         return true;
@@ -204,7 +208,7 @@ private:
             size_t end = next;
             {
                 std::unique_lock lock(m_mutex);
-                m_rowFinished.wait_for(lock, kTickInterval, [&] { return m_done[next] != 0; });
+                m_rowFinished.wait_for(lock, kCollectInterval, [&] { return m_done[next] != 0; });
                 while (end < count && end < next + m_lookAhead && m_done[end] != 0) {
                     ++end;
                 }

@@ -16,7 +16,7 @@ namespace velmora::cli {
 // list) with the failure's message in failure. Runs on the calling thread.
 using RowFinishedFn = std::function<void(size_t index, const ResultRow& row, const std::string& failure)>;
 
-// Called on the calling thread between rows, and about every 100 ms while it waits for one.
+// Called on the calling thread between rows, and every few milliseconds while it waits for one.
 using TickFn = std::function<void()>;
 
 // What the rows of one run are made of: a caption per row and, for a member of an archive, where its
