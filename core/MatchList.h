@@ -70,6 +70,21 @@ public:
     // Bytes of all matches together, without separators.
     std::size_t TotalBytes() const { return m_totalBytes; }
 
+    // Calls visit(text) for every match in order: the quickest way through millions of them.
+    template <class Visit>
+    void ForEach(Visit&& visit) const {
+        for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
+            const Segment& matches = SegmentAt(segment);
+            const char* bytes = matches.bytes.Data();
+            std::size_t begin = 0;
+            for (std::size_t index = 0; index < matches.Size(); ++index) {
+                const std::size_t end = matches.ends[index];
+                visit(std::string_view(bytes + begin, end - begin));
+                begin = end;
+            }
+        }
+    }
+
     class Iterator {
     public:
         using iterator_category = std::forward_iterator_tag;

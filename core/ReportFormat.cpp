@@ -1,5 +1,8 @@
 #include "core/ReportFormat.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <array>
 
 #include "core/JsonLinesReport.h"
@@ -57,17 +60,24 @@ public:
             return;
         }
         // The buffer is offered for emptying once it grew by a good block, not after every match:
-        // a file can hold millions of short ones.
+        // a file can hold millions of short ones. Room is made a block at a time and filled in place.
         constexpr size_t kSpillEvery = size_t{64} << 10;
-        size_t spillAt = out.size() + kSpillEvery;
-        for (const std::string_view match : *row.matches) {
-            out += match;
-            out += '\n';
-            if (spill && out.size() >= spillAt) {
-                spill(out);
-                spillAt = out.size() + kSpillEvery;
+        size_t used = out.size();
+        out.resize(used + kSpillEvery);
+        row.matches->ForEach([&](std::string_view match) {
+            if (out.size() - used < match.size() + 1) {
+                out.resize(used);
+                if (spill) {
+                    spill(out);
+                    used = out.size();
+                }
+                out.resize(used + std::max(kSpillEvery, match.size() + 1));
             }
-        }
+            std::memcpy(out.data() + used, match.data(), match.size());
+            used += match.size();
+            out[used++] = '\n';
+        });
+        out.resize(used);
     }
 };
 
