@@ -253,7 +253,8 @@ std::string HelpText() {
            FormatHelp() +
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
-           "  -j, --jobs N         how many files are searched at once (default: one per core);\n"
+           "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
+           "                       file of 16 MB or more is cut into parts that all of them search;\n"
            "                       the output is the same whatever N is\n"
            "  -d, --extract-depth N  how many levels of compressed files and archives to look into,\n"
            "                       0-100 (default 0: every file as raw bytes); an archive member's\n"

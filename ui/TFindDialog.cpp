@@ -70,9 +70,15 @@ void TFindDialog::PlaceFrameAt(const QPoint& topLeft) {
 }
 
 void TFindDialog::PlaceFrameOnceKnown() {
+    // The window manager may still place the framed window after the frame is known: the watch goes
+    // on a few rounds more and puts the window back each time it finds it elsewhere.
+    constexpr int kRoundsAfterFrame = 10;
     const QWindow* window = windowHandle();
     const bool frameKnown = window != nullptr && !window->frameMargins().isNull();
-    if (frameKnown || ++m_framePolls >= 50 || !isVisible()) {
+    if (frameKnown && m_framePolls < kMostFramePolls) {
+        m_framePolls = kMostFramePolls;
+    }
+    if (++m_framePolls >= kMostFramePolls + kRoundsAfterFrame || !isVisible()) {
         m_frameWatch->stop();
     }
     if (frameKnown && frameGeometry().topLeft() != m_frameTopLeft) {

@@ -35,5 +35,6 @@ private:
 
     QPoint m_frameTopLeft;
     QTimer* m_frameWatch = nullptr;
+    static constexpr int kMostFramePolls = 50;  // a second of looking for the frame
     int m_framePolls = 0;
 };

@@ -66,6 +66,20 @@ frame_top_left() {
     echo "$((x - left)),$((y - top))"
 }
 
+# The same, once it has stopped moving: the window is first shown before the window manager has
+# framed it, and the program moves it into its place a moment later.
+settled_frame_top_left() {
+    local before now
+    now=$(frame_top_left)
+    for _ in $(seq 20); do
+        sleep 0.2
+        before=$now
+        now=$(frame_top_left)
+        [[ $now == "$before" ]] && break
+    done
+    echo "$now"
+}
+
 # The X server and the window manager.
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -146,13 +160,13 @@ wait_title "Velmora Link Extractor"
 # just below the Find button.
 key alt+e Up Return
 wait_title "Find"
-first=$(frame_top_left)
+first=$(settled_frame_top_left)
 shoot find
 key Escape
 wait_title "Velmora Link Extractor"
 key ctrl+f
 wait_title "Find"
-second=$(frame_top_left)
+second=$(settled_frame_top_left)
 [[ "$first" == "$second" ]] || fail "the Find dialog opened at $first, then at $second"
 key Escape
 wait_title "Velmora Link Extractor"
