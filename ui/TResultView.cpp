@@ -1,5 +1,6 @@
 #include "ui/TResultView.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
 
@@ -24,4 +25,21 @@ bool TResultView::viewportEvent(QEvent* event) {
         ShareColumnWidths();
     }
     return handled;
+}
+
+void TResultView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    // A pass changes every row it searches, most of them off screen. Such a row needs no repaint: it
+    // is painted afresh when it comes into view. Working out where it would be was most of what the
+    // list did per row. Assistive technologies still hear of every change.
+    if (!QAccessible::isActive() && topLeft.isValid() && bottomRight.isValid()) {
+        const QRect area = viewport()->rect();
+        const QModelIndex first = indexAt(area.topLeft());
+        const QModelIndex last = indexAt(QPoint(area.left(), area.bottom()));
+        const bool above = first.isValid() && bottomRight.row() < first.row();
+        const bool below = last.isValid() && topLeft.row() > last.row();
+        if (above || below) {
+            return;
+        }
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
