@@ -190,7 +190,7 @@ void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchL
 namespace {
 
 // The smallest part a file is cut into: a part costs a few reads and a join of its matches.
-constexpr size_t kMinPartBytes = size_t{4} << 20;
+constexpr size_t kMinPartBytes = size_t{1} << 20;
 
 // How far past a cut a line end is looked for. Beyond it the cut is dropped, so that a file with
 // hardly a line end is read about once rather than once per cut.
