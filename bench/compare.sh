@@ -106,19 +106,7 @@ for case in "big http" "big phone" "tree http" "tree phone"; do
       }
       median=$(awk -F, 'NR == 2 {print $4}' "$dir/$name.csv")
     fi
-    sort -S 25% "$out" >"$out.sorted"
-    if [[ -z $reference ]]; then
-      reference=$out.sorted
-      same=reference
-    elif cmp -s "$reference" "$out.sorted"; then
-      same=yes
-    else
-      same=NO
-      mismatches=$((mismatches + 1))
-    fi
-    matches=$(wc -l <"$out")
-    [[ $out.sorted == "$reference" ]] || rm -f "$out.sorted"
-    rm -f "$out"
+    SameMatches "$out"
     awk -v c="$case" -v t="$tool" -v m="$median" -v b="$bytes" -v k="$peak_kb" -v s="$same" -v n="$matches" \
       'BEGIN {printf "%s|%s|%.3f|%.0f|%.0f|%s|%d\n", c, t, m, b / m / 1e6, k / 1024, s, n}' >>"$rows"
     printf '   %-20s %8.3f s\n' "$tool" "$median"

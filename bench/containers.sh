@@ -79,19 +79,7 @@ while IFS='|' read -r case tool command; do
     exit 1
   }
   median=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
-  sort -S 25% "$out" >"$out.sorted"
-  if [[ -z $reference ]]; then
-    reference=$out.sorted
-    same=reference
-  elif cmp -s "$reference" "$out.sorted"; then
-    same=yes
-  else
-    same=NO
-    mismatches=$((mismatches + 1))
-  fi
-  matches=$(wc -l <"$out")
-  rm -f "$out"
-  [[ $out.sorted == "$reference" ]] || rm -f "$out.sorted"
+  SameMatches "$out"
   packed_bytes=$(case $case in "gz files") du -sb "$packed/gz" | cut -f1 ;; tar.xz) stat -c %s "$packed/tree.tar.xz" ;;
     zip) stat -c %s "$packed/tree.zip" ;; esac)
   printf '%s|%s|%.3f|%d|%d|%d|%s\n' "$case" "$tool" "$median" "$((packed_bytes / 1000000))" \

@@ -49,7 +49,6 @@ public:
     T* Data() { return m_data; }
     const T* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
-    bool Empty() const { return m_size == 0; }
     T& operator[](std::size_t index) { return m_data[index]; }
     const T& operator[](std::size_t index) const { return m_data[index]; }
 
@@ -94,7 +93,6 @@ public:
         m_size = 0;
         m_capacity = 0;
     }
-    std::size_t Capacity() const { return m_capacity; }
 
     bool operator==(const LargeArray& other) const {
         return m_size == other.m_size && (m_size == 0 || std::memcmp(m_data, other.m_data, m_size * sizeof(T)) == 0);

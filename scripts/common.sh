@@ -28,3 +28,25 @@ BuildRelease() {
     cmake -S "$velmora_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     cmake --build "$dir" -j2 --target "${targets[@]}" >/dev/null
 }
+
+# SameMatches OUT: the benchmarks' check that every tool found the same matches. Sorts OUT into
+# OUT.sorted and compares it with the first output of the case, whose sorted copy the variable
+# `reference` names (empty for the first); sets `same` (reference, yes or NO) and `matches` (OUT's
+# lines), counts a difference in `mismatches`, and removes OUT and, unless it is the reference,
+# OUT.sorted.
+SameMatches() {
+    local out=$1
+    sort -S 25% "$out" >"$out.sorted"
+    if [[ -z $reference ]]; then
+        reference=$out.sorted
+        same=reference
+    elif cmp -s "$reference" "$out.sorted"; then
+        same=yes
+    else
+        same=NO
+        mismatches=$((mismatches + 1))
+    fi
+    matches=$(wc -l <"$out")
+    rm -f "$out"
+    [[ $out.sorted == "$reference" ]] || rm -f "$out.sorted"
+}

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
+#include <limits>
 
 TResultView::TResultView(QWidget* parent) : QTreeView(parent) {}
 
@@ -27,17 +28,20 @@ bool TResultView::viewportEvent(QEvent* event) {
     return handled;
 }
 
+TResultView::RowRange TResultView::RowsOnScreen() const {
+    const QRect area = viewport()->rect();
+    const QModelIndex first = indexAt(area.topLeft());
+    const QModelIndex last = indexAt(QPoint(area.left(), area.bottom()));
+    return {first.isValid() ? first.row() : 0, last.isValid() ? last.row() : std::numeric_limits<int>::max()};
+}
+
 void TResultView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
     // A pass changes every row it searches, most of them off screen. Such a row needs no repaint: it
     // is painted afresh when it comes into view. Working out where it would be was most of what the
     // list did per row. Assistive technologies still hear of every change.
     if (!QAccessible::isActive() && topLeft.isValid() && bottomRight.isValid()) {
-        const QRect area = viewport()->rect();
-        const QModelIndex first = indexAt(area.topLeft());
-        const QModelIndex last = indexAt(QPoint(area.left(), area.bottom()));
-        const bool above = first.isValid() && bottomRight.row() < first.row();
-        const bool below = last.isValid() && topLeft.row() > last.row();
-        if (above || below) {
+        const RowRange shown = RowsOnScreen();
+        if (bottomRight.row() < shown.first || topLeft.row() > shown.last) {
             return;
         }
     }

@@ -13,6 +13,15 @@ public:
     // Shares the viewport's width equally among the columns, the first one taking the remainder.
     void ShareColumnWidths();
 
+    // The rows from first to last (both included) may be on screen: first is 0 when no row is at the
+    // top of the viewport, last the largest int when no row is at its bottom.
+    struct RowRange {
+        int first = 0;
+        int last = 0;
+        bool Holds(int row) const { return row >= first && row <= last; }
+    };
+    RowRange RowsOnScreen() const;
+
 protected:
     bool viewportEvent(QEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

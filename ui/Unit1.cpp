@@ -23,9 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QUrl>
-#include <limits>
 
 #include "core/containers.h"
 #include "core/expansion.h"
@@ -485,35 +483,23 @@ constexpr qint64 kInputIntervalNs = 10'000'000;
 // full loop after every step took as long as a third of the search.
 class PassEvents {
 public:
-    explicit PassEvents(const QTreeView& list) : m_list(list) {
-        m_sinceInput.start();
-        FindRowsOnScreen();
-    }
+    explicit PassEvents(const TResultView& list) : m_list(list), m_shown(list.RowsOnScreen()) { m_sinceInput.start(); }
 
     void Process(int row) {
-        if ((row >= m_firstOnScreen && row <= m_lastOnScreen) || m_sinceInput.nsecsElapsed() >= kInputIntervalNs) {
+        if (m_shown.Holds(row) || m_sinceInput.nsecsElapsed() >= kInputIntervalNs) {
             QCoreApplication::processEvents();
             m_sinceInput.restart();
-            FindRowsOnScreen();
+            // Scrolling and resizing happen only in the full event loop, so the rows on screen stay those.
+            m_shown = m_list.RowsOnScreen();
         } else {
             QCoreApplication::sendPostedEvents();
         }
     }
 
 private:
-    // Scrolling and resizing happen only in the full event loop, so the rows on screen stay those.
-    void FindRowsOnScreen() {
-        const QRect area = m_list.viewport()->rect();
-        const QModelIndex first = m_list.indexAt(area.topLeft());
-        const QModelIndex last = m_list.indexAt(QPoint(area.left(), area.bottom()));
-        m_firstOnScreen = first.isValid() ? first.row() : 0;
-        m_lastOnScreen = last.isValid() ? last.row() : std::numeric_limits<int>::max();
-    }
-
-    const QTreeView& m_list;
+    const TResultView& m_list;
+    TResultView::RowRange m_shown;
     QElapsedTimer m_sinceInput;
-    int m_firstOnScreen = 0;
-    int m_lastOnScreen = 0;
 };
 
 }  // namespace
