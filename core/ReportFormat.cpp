@@ -1,6 +1,7 @@
 #include "core/ReportFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <array>
@@ -52,6 +53,35 @@ private:
     bool m_header;
 };
 
+// Copies a short text without a call into the C library, which costs more than the copy itself for
+// the few bytes of a typical match. Reads and writes only the bytes of the text: two copies of a
+// word each, which overlap for lengths between one word and two.
+inline void CopyShortText(char* to, std::string_view text) {
+    const char* from = text.data();
+    const size_t size = text.size();
+    if (size >= 8 && size <= 16) {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4 && size < 8) {
+        uint32_t head = 0;
+        uint32_t tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else if (size < 4) {
+        for (size_t i = 0; i < size; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, size);
+    }
+}
+
 // Every match on a line of its own, ended by LF, row after row.
 class MatchesPrinter final : public ReportPrinter {
 public:
@@ -73,7 +103,7 @@ public:
                 }
                 out.resize(used + std::max(kSpillEvery, match.size() + 1));
             }
-            std::memcpy(out.data() + used, match.data(), match.size());
+            CopyShortText(out.data() + used, match);
             used += match.size();
             out[used++] = '\n';
         });

@@ -1,6 +1,7 @@
 #include "core/extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -31,64 +32,6 @@ ResultRow NewResultRow(std::string path, std::string pattern) {
 }
 
 namespace {
-
-// True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
-// classes of those, groups, alternatives and the quantifiers * + ?. Nothing else qualifies: no dot
-// (it matches LF under DOTALL), no anchors, no \b, no lookaround, no back references, no {n,m}, no
-// ranges. Such a pattern can neither match a line end nor look at any byte beyond one, nor look
-// back, so a search that begins just after a line end is independent of everything before it.
-// The locale's tables cannot change that: no locale counts LF as a letter, digit or case variant.
-bool StaysWithinLines(std::string_view pattern) {
-    // A backslash before an ASCII letter or digit names a class, an assertion or a reference.
-    const auto isAllowedEscape = [](char c) {
-        const bool isLetterOrDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        return c != '\n' && (!isLetterOrDigit || c == 'd' || c == 'w');
-    };
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
-        switch (c) {
-            case '\\':
-                if (++i == pattern.size() || !isAllowedEscape(pattern[i])) {
-                    return false;
-                }
-                break;
-            case '(':
-                if (i + 1 < pattern.size() && (pattern[i + 1] == '*' || pattern[i + 1] == '?')) {
-                    if (pattern.substr(i + 1, 2) != "?:") {
-                        return false;
-                    }
-                    i += 2;
-                }
-                break;
-            case '[':
-                if (++i < pattern.size() && (pattern[i] == '^' || pattern[i] == ']')) {
-                    return false;
-                }
-                for (; i < pattern.size() && pattern[i] != ']'; ++i) {
-                    if (pattern[i] == '\\') {
-                        if (++i == pattern.size() || !isAllowedEscape(pattern[i])) {
-                            return false;
-                        }
-                    } else if (pattern[i] == '[' || pattern[i] == '-' || pattern[i] == '\n') {
-                        return false;
-                    }
-                }
-                if (i == pattern.size()) {
-                    return false;
-                }
-                break;
-            case '.':
-            case '^':
-            case '$':
-            case '{':
-            case '\n':
-                return false;
-            default:
-                break;  // a literal byte, a closing group, an alternative or a quantifier
-        }
-    }
-    return true;
-}
 
 // The read buffer of one thread. It lives from file to file: a fresh buffer per file would cost
 // an allocation and, for a large file, a page fault for every page of it.
@@ -192,21 +135,23 @@ namespace {
 // The smallest part a file is cut into: a part costs a few reads and a join of its matches.
 constexpr size_t kMinPartBytes = size_t{1} << 20;
 
-// How far past a cut a line end is looked for. Beyond it the cut is dropped, so that a file with
-// hardly a line end is read about once rather than once per cut.
-constexpr size_t kLineEndSearchBytes = size_t{1} << 20;
+// How far past a cut a byte that no match can hold is looked for. Beyond it the cut is dropped, so
+// that a file with hardly such a byte is read about once rather than once per cut.
+constexpr size_t kCutSearchBytes = size_t{1} << 20;
 
-// The first line start at or after offset (a byte just after a line end), or SIZE_MAX when none
-// lies within kLineEndSearchBytes.
-size_t LineStartFrom(const FileSource& file, size_t offset) {
+// The first place at or after offset that follows a byte marked in outside, or SIZE_MAX when none
+// lies within kCutSearchBytes.
+size_t PartStartFrom(const FileSource& file, size_t offset, const std::array<bool, 256>& outside) {
     constexpr size_t kChunk = size_t{64} << 10;
     char chunk[kChunk];
-    for (size_t searched = 0; searched < kLineEndSearchBytes; searched += kChunk) {
-        // The line end may be the byte just before offset.
+    for (size_t searched = 0; searched < kCutSearchBytes; searched += kChunk) {
+        // The byte may be the one just before offset.
         const size_t from = offset - 1 + searched;
         const size_t got = file.ReadAt(from, chunk, kChunk);
-        if (const auto* lineEnd = static_cast<const char*>(std::memchr(chunk, '\n', got))) {
-            return from + static_cast<size_t>(lineEnd - chunk) + 1;
+        for (size_t i = 0; i < got; ++i) {
+            if (outside[static_cast<unsigned char>(chunk[i])]) {
+                return from + i + 1;
+            }
         }
         if (got < kChunk) {
             break;
@@ -215,20 +160,21 @@ size_t LineStartFrom(const FileSource& file, size_t offset) {
     return SIZE_MAX;
 }
 
-// Where the parts of a file begin: 0, then a line start near each cut. Each part holds the lines
-// that begin in it, so a match, which stays within a line, lies in exactly one part.
-std::vector<size_t> PartStarts(const FileSource& file, size_t threads) {
+// Where the parts of a file begin: 0, then just after a byte that no match can hold near each cut,
+// a line end or, for most patterns, a space or a quote. A match lies in exactly one part, and a
+// long line is cut as well: a line of dense matches would otherwise be one slow part.
+std::vector<size_t> PartStarts(const FileSource& file, size_t threads, const std::array<bool, 256>& outside) {
     const size_t size = file.ExpectedSize();
     std::vector<size_t> starts{0};
     for (size_t cut = NextPartCut(0, size, threads); cut < size; cut = NextPartCut(starts.back(), size, threads)) {
-        size_t start = LineStartFrom(file, cut);
-        // In a line longer than the search for its end, the next cut is measured from past it.
+        size_t start = PartStartFrom(file, cut, outside);
+        // In a run longer than the search for its end, the next cut is measured from past it.
         while (start == SIZE_MAX) {
-            cut = NextPartCut(cut + kLineEndSearchBytes, size, threads);
+            cut = NextPartCut(cut + kCutSearchBytes, size, threads);
             if (cut >= size) {
                 return starts;
             }
-            start = LineStartFrom(file, cut);
+            start = PartStartFrom(file, cut, outside);
         }
         if (start >= size) {
             break;
@@ -240,7 +186,7 @@ std::vector<size_t> PartStarts(const FileSource& file, size_t threads) {
 
 void ExtractPartedMatches(const FileSource& file, const std::string& pattern, MatchList& list, size_t blockBytes,
                           PartRunner& runner) {
-    const std::vector<size_t> starts = PartStarts(file, runner.Threads());
+    const std::vector<size_t> starts = PartStarts(file, runner.Threads(), BytesOutsideMatches(pattern));
     std::vector<MatchList> lists(starts.size());
     std::vector<std::exception_ptr> failures(starts.size());
     runner.RunParts(starts.size(), [&](size_t part) {

@@ -57,7 +57,8 @@ public:
 inline constexpr std::size_t PartedFileBytes = std::size_t{16} << 20;
 
 // Where a file of size bytes, searched by threads, is cut after a part that begins at from (the part
-// after it begins at the first line start from there on): size when the rest is one part.
+// after it begins just after the first byte from there on that no match can hold): size when the
+// rest is one part.
 std::size_t NextPartCut(std::size_t from, std::size_t size, std::size_t threads);
 
 // Collects the matches of pattern in a regular file into list (emptied first): exactly the matches
@@ -65,9 +66,10 @@ std::size_t NextPartCut(std::size_t from, std::size_t size, std::size_t threads)
 // as with every pattern a search can be given, the file is read in blocks that end at a line end into
 // one buffer per thread that is reused from file to file; any other pattern gets the whole file at
 // once. blockBytes is the size of a block (a longer line makes its block longer).
-// With parts and such a pattern, a file of PartedFileBytes or more is cut at line ends into parts
-// that parts searches at once; their matches are joined in the order of the file, so that list is
-// exactly what one search would find.
+// With parts and such a pattern, a file of PartedFileBytes or more is cut into parts that parts
+// searches at once, each beginning just after a byte that no match can hold (BytesOutsideMatches);
+// their matches are joined in the order of the file, so that list is exactly what one search would
+// find.
 // Throws AppError as ReadFileText and ExtractMatches do; list then holds what was found before.
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
                         std::size_t blockBytes = DefaultBlockBytes, PartRunner* parts = nullptr);

@@ -4,7 +4,9 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,9 @@ constexpr std::string_view kNumberEntry = R"(\d+[\- ]*\d+)";
 // two sets, but backtracks once per repetition: a 10 MB link exhausts PCRE2's limits. The flat
 // class below matches the same texts in one loop.
 constexpr std::string_view kFlatLinkBody = R"([\$\+\%\~\/\?\;\:\@\&\=\.\-\w]+))";
+
+// Every search ignores letter case; a dot, where a custom pattern has one, matches any byte.
+constexpr uint32_t kCompileOptions = PCRE2_CASELESS | PCRE2_DOTALL;
 
 // Room for the whole match and 99 groups.
 constexpr uint32_t kOffsetPairs = 100;
@@ -103,8 +108,8 @@ public:
         const std::string compilable = CompilableForm(pattern);
         int errorCode = 0;
         PCRE2_SIZE errorOffset = 0;
-        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilable.data()), compilable.size(),
-                                   PCRE2_CASELESS | PCRE2_DOTALL, &errorCode, &errorOffset, compileContext.get()));
+        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilable.data()), compilable.size(), kCompileOptions,
+                                   &errorCode, &errorOffset, compileContext.get()));
         if (!m_code) {
             throw AppError("Cannot compile the pattern at offset " + std::to_string(errorOffset) + ": " +
                            LibraryErrorText(errorCode));
@@ -169,6 +174,91 @@ private:
     bool m_useJit = false;
 };
 
+// The class items of every byte a match of pattern can hold, "\d", "\w" or "\x{hh}" each, when the
+// pattern is of the plain kind StaysWithinLines describes. Nothing else qualifies: no dot (it
+// matches LF under DOTALL), no anchors, no \b, no lookaround, no back references, no {n,m}, no
+// ranges, no negated class. The locale's tables cannot let such a pattern match LF: no locale
+// counts it as a letter, digit or case variant.
+std::optional<std::string> MatchableItems(std::string_view pattern) {
+    // A backslash before an ASCII letter or digit names a class, an assertion or a reference.
+    const auto isAllowedEscape = [](char c) {
+        const bool isLetterOrDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        return c != '\n' && (!isLetterOrDigit || c == 'd' || c == 'w');
+    };
+    std::string items;
+    const auto addLiteral = [&items](char c) {
+        char item[16];
+        std::snprintf(item, sizeof item, "\\x{%02x}", static_cast<unsigned char>(c));
+        items += item;
+    };
+    // Reads the escape at pattern[i], the byte after a backslash; false for one not allowed.
+    const auto addEscape = [&](size_t i) {
+        if (i == pattern.size() || !isAllowedEscape(pattern[i])) {
+            return false;
+        }
+        if (pattern[i] == 'd' || pattern[i] == 'w') {
+            items += '\\';
+            items += pattern[i];
+        } else {
+            addLiteral(pattern[i]);
+        }
+        return true;
+    };
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const char c = pattern[i];
+        switch (c) {
+            case '\\':
+                if (!addEscape(++i)) {
+                    return std::nullopt;
+                }
+                break;
+            case '(':
+                if (i + 1 < pattern.size() && (pattern[i + 1] == '*' || pattern[i + 1] == '?')) {
+                    if (pattern.substr(i + 1, 2) != "?:") {
+                        return std::nullopt;
+                    }
+                    i += 2;
+                }
+                break;
+            case '[':
+                if (++i < pattern.size() && (pattern[i] == '^' || pattern[i] == ']')) {
+                    return std::nullopt;
+                }
+                for (; i < pattern.size() && pattern[i] != ']'; ++i) {
+                    if (pattern[i] == '\\') {
+                        if (!addEscape(++i)) {
+                            return std::nullopt;
+                        }
+                    } else if (pattern[i] == '[' || pattern[i] == '-' || pattern[i] == '\n') {
+                        return std::nullopt;
+                    } else {
+                        addLiteral(pattern[i]);
+                    }
+                }
+                if (i == pattern.size()) {
+                    return std::nullopt;
+                }
+                break;
+            case '.':
+            case '^':
+            case '$':
+            case '{':
+            case '\n':
+                return std::nullopt;
+            case ')':
+            case '|':
+            case '*':
+            case '+':
+            case '?':
+                break;
+            default:
+                addLiteral(c);
+                break;
+        }
+    }
+    return items;
+}
+
 // Compiling and JIT-compiling costs more than searching a small file, and a search runs one
 // pattern over many files: each thread keeps its few most recent patterns.
 CompiledPattern& CachedPattern(const std::string& pattern) {
@@ -209,6 +299,42 @@ void BuildLinkPatterns() {
     for (const std::string& pattern : LinkPatterns) {
         CompiledPattern check(pattern);
     }
+}
+
+bool StaysWithinLines(std::string_view pattern) {
+    return MatchableItems(pattern).has_value();
+}
+
+// The items make one class, compiled as the search compiles, and each byte is matched against it.
+std::array<bool, 256> BytesOutsideMatches(std::string_view pattern) {
+    std::array<bool, 256> outside{};
+    outside['\n'] = true;
+    const std::optional<std::string> items = MatchableItems(pattern);
+    if (!items) {
+        return outside;
+    }
+    if (items->empty()) {
+        outside.fill(true);  // only empty texts match, and a search reports none
+        return outside;
+    }
+    const std::string byteClass = "[" + *items + "]";
+    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+    pcre2_set_character_tables(context.get(), LocaleTables());
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    const std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(byteClass.data()),
+                                                                      byteClass.size(), kCompileOptions, &errorCode,
+                                                                      &errorOffset, context.get()));
+    const std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
+        code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
+    if (!matchData) {
+        return outside;
+    }
+    for (size_t byte = 0; byte < outside.size(); ++byte) {
+        const auto subject = static_cast<PCRE2_UCHAR>(byte);
+        outside[byte] = pcre2_match(code.get(), &subject, 1, 0, PCRE2_ANCHORED, matchData.get(), nullptr) < 0;
+    }
+    return outside;
 }
 
 std::string EscapeRegExText(std::string_view text) {

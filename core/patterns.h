@@ -78,6 +78,18 @@ std::string EscapeRegExText(std::string_view text);
 // The pattern every row of a search carries. customText counts only for the two custom types.
 std::string PatternForSearchType(int searchType, std::string_view customText);
 
+// True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
+// classes of those, groups, alternatives and the quantifiers * + ?, as every pattern a search can be
+// given is. Such a pattern can neither match a line end nor look at any byte beyond its match, nor
+// look back, so a search that begins just after a line end is independent of everything before it.
+bool StaysWithinLines(std::string_view pattern);
+
+// For a pattern that StaysWithinLines: true for each byte that no match of it can hold, line end
+// among them. A search that begins just after such a byte finds what a search from the front finds
+// from there on, so a large file can be cut there into parts searched apart. Case and the locale's
+// \d and \w count as in the search. For any other pattern only the line end is marked.
+std::array<bool, 256> BytesOutsideMatches(std::string_view pattern);
+
 // Runs pattern over text (any bytes, zero bytes included) and appends every captured text to
 // list, leftmost first and without overlap; with clearFirst the list is emptied first.
 // Throws AppError when the pattern does not compile or the library fails during the search.

@@ -162,8 +162,10 @@ private:
     size_t m_threads;
 };
 
-// Large files cut into parts at line ends give exactly the matches of one search from the front,
-// wherever the line ends fall: before, at and after a cut, a line across several cuts, none at all.
+// Large files cut into parts give exactly the matches of one search from the front, wherever the
+// bytes that no match can hold fall: before, at and after a cut, a run of others across several
+// cuts, none at all. Each part begins after such a byte, a line end or, for most patterns, one
+// within a line, so a long line of dense matches is cut as well.
 TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
     BuildLinkPatterns();
     const size_t mib = size_t{1} << 20;
@@ -198,34 +200,40 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
     // One line of 20 MiB among short ones: it spans several cuts, which fall within it.
     const std::string longLine =
         linesOf(3 * mib, 2) + "http://" + std::string(20 * mib, '1') + " " + linesOf(9 * mib, 3);
-    // How many parts: 0 for "more than one", since where lines end decides.
+    // One line of 24 MiB of numbers and links, as in a search index: it is cut within.
+    std::string denseLine = linesOf(24 * mib, 5);
+    std::replace(denseLine.begin(), denseLine.end(), '\n', ',');
+    const std::string patterns[] = {PatternForSearchType(3, ""), PatternForSearchType(9, ""),
+                                    PatternForSearchType(12, "c:\\temp")};
+    // How many parts for each pattern: 0 for "more than one", since where the bytes fall decides. In
+    // "line ends at the cuts" only the line ends are outside the links; for the others 'x' is too.
     const struct {
         const char* name;
         std::string text;
-        size_t parts;
+        size_t parts[std::size(patterns)];
     } cases[] = {
-        {"random lines", linesOf(40 * mib, 4), 0},
-        {"matches across the cuts", std::move(acrossCuts), 0},
-        {"line ends at the cuts", std::move(endsAtCuts), 4},
-        {"a line across cuts", longLine, 0},
-        {"no line end", std::string(17 * mib, '2') + " http://end", 1},
+        {"random lines", linesOf(40 * mib, 4), {0, 0, 0}},
+        {"matches across the cuts", std::move(acrossCuts), {0, 0, 0}},
+        {"line ends at the cuts", std::move(endsAtCuts), {4, 0, 0}},
+        {"a line across cuts", longLine, {0, 0, 0}},
+        {"a line of dense matches", std::move(denseLine), {0, 0, 0}},
+        {"none outside the matches", std::string(17 * mib, '2') + " http://end", {1, 1, 0}},
     };
-    const std::string patterns[] = {PatternForSearchType(3, ""), PatternForSearchType(9, ""),
-                                    PatternForSearchType(12, "c:\\temp")};
     TempDir dir;
     for (const auto& test : cases) {
         const std::string path = dir.Write("large.txt", test.text);
-        for (const std::string& pattern : patterns) {
+        for (size_t p = 0; p < std::size(patterns); ++p) {
+            const std::string& pattern = patterns[p];
             MatchList expected;
             ExtractFileMatches(path, pattern, expected);
             ThreadsForParts threads(3);
             MatchList found;
             found.Append("left over");
             ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads);
-            if (test.parts == 0) {
-                EXPECT_GT(threads.partsRun, 1u) << test.name;
+            if (test.parts[p] == 0) {
+                EXPECT_GT(threads.partsRun, 1u) << test.name << ", " << pattern;
             } else {
-                EXPECT_EQ(threads.partsRun, test.parts) << test.name;
+                EXPECT_EQ(threads.partsRun, test.parts[p]) << test.name << ", " << pattern;
             }
             ASSERT_EQ(found.Size(), expected.Size()) << test.name << ", " << pattern;
             EXPECT_TRUE(found == expected) << test.name << ", " << pattern;

@@ -31,6 +31,23 @@ TEST(ReportFormats, TextAndCsvGiveTheReportsOfTheirBuilders) {
     EXPECT_EQ(BuildReport(ReportFormat::Matches, MixedRows()), "abc\nABC\nabc\nABC\nx\"y\n");
 }
 
+// Matches of every length a short copy treats apart (none, under a word, one to two words, more),
+// each of other bytes, so that a byte taken from a neighbour or written over one shows.
+TEST(ReportFormats, MatchesOfEveryShortLengthComeOutWhole) {
+    ResultRow row = NewResultRow("/in/a.txt", "(x)");
+    row.matches.emplace();
+    std::string expected;
+    for (size_t length = 0; length <= 40; ++length) {
+        std::string match;
+        for (size_t i = 0; i < length; ++i) {
+            match += static_cast<char>('A' + (length + i) % 26);
+        }
+        row.matches->Append(match);
+        expected += match + "\n";
+    }
+    EXPECT_EQ(BuildReport(ReportFormat::Matches, {row}), expected);
+}
+
 TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {
     std::set<std::string_view> names;
     std::vector<std::string_view> filters;

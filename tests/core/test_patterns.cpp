@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,49 @@ TEST_F(PatternsTest, VeryLongLinkBetweenOrdinaryLinks) {
     EXPECT_EQ(matches[0], "http://first.org");
     EXPECT_EQ(matches[1], longLink);
     EXPECT_EQ(matches[2], "http://last.org");
+}
+
+// The bytes a large file may be cut after: never one that a match can hold, whatever its case, and
+// every other one for the plain patterns; only the line end for any other pattern.
+TEST(BytesOutsideMatches, MarksExactlyTheBytesNoMatchCanHold) {
+    const struct {
+        std::string pattern;
+        std::string_view inside;   // bytes a match can hold
+        std::string_view outside;  // bytes none can
+    } cases[] = {
+        {PatternForSearchType(9, ""), "0123456789- ", "aZ\n\"<,.\t\r"},
+        {PatternForSearchType(3, ""), "hHtTpP:/aZ09_$+%~?;@&=.-", " \"<>,\n\t'()\r"},
+        {PatternForSearchType(12, "c:\\temp"), "cC:\\tTeEmMpP", "x1 /\n"},
+        {PatternForSearchType(12, "a.b*(|)"), "aA.bB*(|)", "c+?\\\n"},
+        {"(x|[\\d_]+)?", "xX09_", "a|+?()[]\\\n"},
+        {"()", "", "a0 ()\n\xff"},
+    };
+    for (const auto& test : cases) {
+        ASSERT_TRUE(StaysWithinLines(test.pattern)) << test.pattern;
+        const std::array<bool, 256> outside = BytesOutsideMatches(test.pattern);
+        for (const char byte : test.inside) {
+            EXPECT_FALSE(outside[static_cast<unsigned char>(byte)]) << test.pattern << " '" << byte << "'";
+        }
+        for (const char byte : test.outside) {
+            EXPECT_TRUE(outside[static_cast<unsigned char>(byte)]) << test.pattern << " '" << byte << "'";
+        }
+        // No byte of any match found in a text of every byte is marked.
+        std::string everyByte;
+        for (int byte = 0; byte < 256; ++byte) {
+            everyByte += std::string(2, static_cast<char>(byte)) + "http://" + static_cast<char>(byte);
+        }
+        for (const std::string& match : Collect(everyByte + std::string(test.inside), test.pattern)) {
+            for (const char byte : match) {
+                EXPECT_FALSE(outside[static_cast<unsigned char>(byte)]) << test.pattern << " '" << byte << "'";
+            }
+        }
+    }
+    for (const std::string pattern : {"(a.b)", "(a\\s+b)", "(a{2})", "([^a])", "([a-c])", "(?=a)", "^(a)", "(a)\\b"}) {
+        EXPECT_FALSE(StaysWithinLines(pattern)) << pattern;
+        const std::array<bool, 256> outside = BytesOutsideMatches(pattern);
+        EXPECT_EQ(std::count(outside.begin(), outside.end(), true), 1) << pattern;
+        EXPECT_TRUE(outside['\n']) << pattern;
+    }
 }
 
 TEST(ExtractMatches, BadPatternRaisesWithOffsetAndLibraryText) {
