@@ -98,22 +98,33 @@ struct CompileContextDeleter {
     void operator()(pcre2_compile_context* context) const { pcre2_compile_context_free(context); }
 };
 
+using CodePointer = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// Compiles text as every search compiles: letter case ignored, with the locale's character tables.
+// Null, with errorCode and errorOffset set, when the library refuses it.
+CodePointer Compile(std::string_view text, int& errorCode, PCRE2_SIZE& errorOffset) {
+    const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
+    pcre2_set_character_tables(context.get(), LocaleTables());
+    return CodePointer(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), kCompileOptions,
+                                     &errorCode, &errorOffset, context.get()));
+}
+
+// A search's pattern compiled (a built-in one in its compilable form), without the JIT.
+CodePointer CompileOrThrow(const std::string& pattern) {
+    int errorCode = 0;
+    PCRE2_SIZE errorOffset = 0;
+    CodePointer code = Compile(CompilableForm(pattern), errorCode, errorOffset);
+    if (!code) {
+        throw AppError("Cannot compile the pattern at offset " + std::to_string(errorOffset) + ": " +
+                       LibraryErrorText(errorCode));
+    }
+    return code;
+}
+
 // One compiled pattern with what a search needs beside it; used by one thread only.
 class CompiledPattern {
 public:
-    explicit CompiledPattern(const std::string& pattern) : m_pattern(pattern) {
-        std::unique_ptr<pcre2_compile_context, CompileContextDeleter> compileContext(
-            pcre2_compile_context_create(nullptr));
-        pcre2_set_character_tables(compileContext.get(), LocaleTables());
-        const std::string compilable = CompilableForm(pattern);
-        int errorCode = 0;
-        PCRE2_SIZE errorOffset = 0;
-        m_code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilable.data()), compilable.size(), kCompileOptions,
-                                   &errorCode, &errorOffset, compileContext.get()));
-        if (!m_code) {
-            throw AppError("Cannot compile the pattern at offset " + std::to_string(errorOffset) + ": " +
-                           LibraryErrorText(errorCode));
-        }
+    explicit CompiledPattern(const std::string& pattern) : m_pattern(pattern), m_code(CompileOrThrow(pattern)) {
         m_matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
         if (pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
             m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
@@ -167,7 +178,7 @@ private:
     }
 
     std::string m_pattern;
-    std::unique_ptr<pcre2_code, CodeDeleter> m_code;
+    CodePointer m_code;
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> m_jitStack;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_matchContext;
@@ -177,8 +188,10 @@ private:
 // The class items of every byte a match of pattern can hold, "\d", "\w" or "\x{hh}" each, when the
 // pattern is of the plain kind StaysWithinLines describes. Nothing else qualifies: no dot (it
 // matches LF under DOTALL), no anchors, no \b, no lookaround, no back references, no {n,m}, no
-// ranges, no negated class. The locale's tables cannot let such a pattern match LF: no locale
-// counts it as a letter, digit or case variant.
+// ranges, no negated class, no possessive quantifier (after a failed attempt through one, the
+// library's JIT can report the text a group held in that attempt, which a search that begins
+// later would not see). The locale's tables cannot let such a pattern match LF: no locale counts
+// it as a letter, digit or case variant.
 std::optional<std::string> MatchableItems(std::string_view pattern) {
     // A backslash before an ASCII letter or digit names a class, an assertion or a reference.
     const auto isAllowedEscape = [](char c) {
@@ -245,11 +258,15 @@ std::optional<std::string> MatchableItems(std::string_view pattern) {
             case '{':
             case '\n':
                 return std::nullopt;
-            case ')':
-            case '|':
             case '*':
             case '+':
             case '?':
+                if (i + 1 < pattern.size() && pattern[i + 1] == '+') {
+                    return std::nullopt;  // possessive
+                }
+                break;
+            case ')':
+            case '|':
                 break;
             default:
                 addLiteral(c);
@@ -295,9 +312,10 @@ const std::array<std::string_view, SearchTypeCount>& SearchTypeTexts() {
     return texts;
 }
 
+// A check only: the JIT compiles a pattern when a thread first searches with it.
 void BuildLinkPatterns() {
     for (const std::string& pattern : LinkPatterns) {
-        CompiledPattern check(pattern);
+        CompileOrThrow(pattern);
     }
 }
 
@@ -317,14 +335,9 @@ std::array<bool, 256> BytesOutsideMatches(std::string_view pattern) {
         outside.fill(true);  // only empty texts match, and a search reports none
         return outside;
     }
-    const std::string byteClass = "[" + *items + "]";
-    std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
-    pcre2_set_character_tables(context.get(), LocaleTables());
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    const std::unique_ptr<pcre2_code, CodeDeleter> code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(byteClass.data()),
-                                                                      byteClass.size(), kCompileOptions, &errorCode,
-                                                                      &errorOffset, context.get()));
+    const CodePointer code = Compile("[" + *items + "]", errorCode, errorOffset);
     const std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
         code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
     if (!matchData) {

@@ -79,9 +79,10 @@ std::string EscapeRegExText(std::string_view text);
 std::string PatternForSearchType(int searchType, std::string_view customText);
 
 // True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
-// classes of those, groups, alternatives and the quantifiers * + ?, as every pattern a search can be
-// given is. Such a pattern can neither match a line end nor look at any byte beyond its match, nor
-// look back, so a search that begins just after a line end is independent of everything before it.
+// classes of those, groups, alternatives and the quantifiers * + ? (greedy or lazy), as every
+// pattern a search can be given is. Such a pattern can neither match a line end nor look at any
+// byte beyond its match, nor look back, so a search that begins just after a line end is
+// independent of everything before it.
 bool StaysWithinLines(std::string_view pattern);
 
 // For a pattern that StaysWithinLines: true for each byte that no match of it can hold, line end

@@ -187,7 +187,8 @@ TEST(BytesOutsideMatches, MarksExactlyTheBytesNoMatchCanHold) {
             }
         }
     }
-    for (const std::string pattern : {"(a.b)", "(a\\s+b)", "(a{2})", "([^a])", "([a-c])", "(?=a)", "^(a)", "(a)\\b"}) {
+    for (const std::string pattern : {"(a.b)", "(a\\s+b)", "(a{2})", "([^a])", "([a-c])", "(?=a)", "^(a)", "(a)\\b",
+                                      "(a*+)", "((a)++b)", "(a?+)"}) {
         EXPECT_FALSE(StaysWithinLines(pattern)) << pattern;
         const std::array<bool, 256> outside = BytesOutsideMatches(pattern);
         EXPECT_EQ(std::count(outside.begin(), outside.end(), true), 1) << pattern;
