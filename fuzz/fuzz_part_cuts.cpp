@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;  // a pattern that does not compile, or one that exhausts the library's limits
     }
     if (!(joined == whole)) {
-        std::fprintf(stderr, "pattern %s, cut after byte %zu: %zu matches, the whole text gives %zu\n",
-                     pattern.c_str(), cut, joined.Size(), whole.Size());
+        std::fprintf(stderr, "pattern %s, cut after byte %zu: %zu matches, the whole text gives %zu\n", pattern.c_str(),
+                     cut, joined.Size(), whole.Size());
         std::abort();
     }
     return 0;
