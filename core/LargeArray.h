@@ -94,10 +94,6 @@ public:
         m_capacity = 0;
     }
 
-    bool operator==(const LargeArray& other) const {
-        return m_size == other.m_size && (m_size == 0 || std::memcmp(m_data, other.m_data, m_size * sizeof(T)) == 0);
-    }
-
 private:
     static constexpr std::size_t kMaxCount = static_cast<std::size_t>(-1) / 2 / sizeof(T);
     static constexpr std::size_t kFirstCount = std::max<std::size_t>(1, 64 / sizeof(T));

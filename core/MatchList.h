@@ -28,7 +28,6 @@ class MatchList {
             const std::size_t begin = index == 0 ? 0 : ends[index - 1];
             return std::string_view(bytes.Data() + begin, ends[index] - begin);
         }
-        bool operator==(const Segment&) const = default;
     };
 
 public:
@@ -36,8 +35,6 @@ public:
         Segment& last = m_more.empty() ? m_first : m_more.back();
         last.bytes.Append(text.data(), text.size());
         last.ends.Append(last.bytes.Size());
-        ++m_size;
-        m_totalBytes += text.size();
     }
     // Appends the matches of other after these, in their order, taking its blocks over.
     void Append(MatchList&& other) {
@@ -47,19 +44,21 @@ public:
                 m_more.push_back(std::move(taken));
             }
         }
-        m_size += other.m_size;
-        m_totalBytes += other.m_totalBytes;
         other.Clear();
     }
     void Clear() {
         m_first.bytes.Clear();
         m_first.ends.Clear();
         m_more.clear();
-        m_size = 0;
-        m_totalBytes = 0;
     }
-    std::size_t Size() const { return m_size; }
-    bool Empty() const { return m_size == 0; }
+    std::size_t Size() const {
+        std::size_t size = m_first.Size();
+        for (const Segment& segment : m_more) {
+            size += segment.Size();
+        }
+        return size;
+    }
+    bool Empty() const { return Size() == 0; }
     std::string_view operator[](std::size_t index) const {
         std::size_t segment = 0;
         while (index >= SegmentAt(segment).Size()) {
@@ -68,7 +67,13 @@ public:
         return SegmentAt(segment)[index];
     }
     // Bytes of all matches together, without separators.
-    std::size_t TotalBytes() const { return m_totalBytes; }
+    std::size_t TotalBytes() const {
+        std::size_t bytes = m_first.bytes.Size();
+        for (const Segment& segment : m_more) {
+            bytes += segment.bytes.Size();
+        }
+        return bytes;
+    }
 
     // Calls visit(text) for every match in order: the quickest way through millions of them.
     template <class Visit>
@@ -127,7 +132,7 @@ public:
 
     // The same matches in the same order, however they are kept.
     bool operator==(const MatchList& other) const {
-        return m_size == other.m_size && m_totalBytes == other.m_totalBytes &&
+        return Size() == other.Size() && TotalBytes() == other.TotalBytes() &&
                std::equal(begin(), end(), other.begin(), other.end());
     }
 
@@ -137,9 +142,7 @@ private:
     Segment& SegmentAt(std::size_t segment) { return segment == 0 ? m_first : m_more[segment - 1]; }
 
     Segment m_first;              // every list has one; most have no other
-    std::vector<Segment> m_more;  // taken over from other lists
-    std::size_t m_size = 0;
-    std::size_t m_totalBytes = 0;
+    std::vector<Segment> m_more;  // taken over from other lists; none is empty
 };
 
 }  // namespace velmora

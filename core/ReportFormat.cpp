@@ -53,32 +53,32 @@ private:
     bool m_header;
 };
 
+// Copies size bytes, between one Word and two, as the Word at the start and the one at the end,
+// which overlap: only the bytes of the text are read and written.
+template <class Word>
+void CopyAsTwoWords(char* to, const char* from, size_t size) {
+    Word head = 0;
+    Word tail = 0;
+    std::memcpy(&head, from, sizeof(Word));
+    std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+    std::memcpy(to, &head, sizeof(Word));
+    std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+}
+
 // Copies a short text without a call into the C library, which costs more than the copy itself for
-// the few bytes of a typical match. Reads and writes only the bytes of the text: two copies of a
-// word each, which overlap for lengths between one word and two.
+// the few bytes of a typical match.
 inline void CopyShortText(char* to, std::string_view text) {
-    const char* from = text.data();
     const size_t size = text.size();
     if (size >= 8 && size <= 16) {
-        uint64_t head = 0;
-        uint64_t tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
+        CopyAsTwoWords<uint64_t>(to, text.data(), size);
     } else if (size >= 4 && size < 8) {
-        uint32_t head = 0;
-        uint32_t tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
+        CopyAsTwoWords<uint32_t>(to, text.data(), size);
     } else if (size < 4) {
         for (size_t i = 0; i < size; ++i) {
-            to[i] = from[i];
+            to[i] = text[i];
         }
     } else {
-        std::memcpy(to, from, size);
+        std::memcpy(to, text.data(), size);
     }
 }
 

@@ -198,14 +198,11 @@ void ExtractPartedMatches(const FileSource& file, const std::string& pattern, Ma
         }
     });
     // As one search from the front would end: with the matches before the first failure.
-    list = std::move(lists[0]);
     for (size_t part = 0; part < starts.size(); ++part) {
         if (failures[part]) {
             std::rethrow_exception(failures[part]);
         }
-        if (part > 0) {
-            list.Append(std::move(lists[part]));
-        }
+        list.Append(std::move(lists[part]));
     }
 }
 

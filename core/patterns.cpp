@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -185,35 +184,37 @@ private:
     bool m_useJit = false;
 };
 
-// The class items of every byte a match of pattern can hold, "\d", "\w" or "\x{hh}" each, when the
-// pattern is of the plain kind StaysWithinLines describes. Nothing else qualifies: no dot (it
-// matches LF under DOTALL), no anchors, no \b, no lookaround, no back references, no {n,m}, no
-// ranges, no negated class, no possessive quantifier (after a failed attempt through one, the
-// library's JIT can report the text a group held in that attempt, which a search that begins
-// later would not see). The locale's tables cannot let such a pattern match LF: no locale counts
-// it as a letter, digit or case variant.
-std::optional<std::string> MatchableItems(std::string_view pattern) {
+// True when the pattern is of the plain kind StaysWithinLines describes; then, with items, appends
+// the class items of every byte a match of it can hold, "\d", "\w" or "\x{hh}" each. Nothing else
+// qualifies: no dot (it matches LF under DOTALL), no anchors, no \b, no lookaround, no back
+// references, no {n,m}, no ranges, no negated class, no possessive quantifier (after a failed
+// attempt through one, the library's JIT can report the text a group held in that attempt, which a
+// search that begins later would not see). The locale's tables cannot let such a pattern match LF:
+// no locale counts it as a letter, digit or case variant. Asked once per file searched, so without
+// items nothing is built.
+bool ReadPlainPattern(std::string_view pattern, std::string* items) {
     // A backslash before an ASCII letter or digit names a class, an assertion or a reference.
     const auto isAllowedEscape = [](char c) {
         const bool isLetterOrDigit = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         return c != '\n' && (!isLetterOrDigit || c == 'd' || c == 'w');
     };
-    std::string items;
-    const auto addLiteral = [&items](char c) {
-        char item[16];
-        std::snprintf(item, sizeof item, "\\x{%02x}", static_cast<unsigned char>(c));
-        items += item;
+    const auto addLiteral = [items](char c) {
+        if (items != nullptr) {
+            char item[16];
+            std::snprintf(item, sizeof item, "\\x{%02x}", static_cast<unsigned char>(c));
+            *items += item;
+        }
     };
     // Reads the escape at pattern[i], the byte after a backslash; false for one not allowed.
     const auto addEscape = [&](size_t i) {
         if (i == pattern.size() || !isAllowedEscape(pattern[i])) {
             return false;
         }
-        if (pattern[i] == 'd' || pattern[i] == 'w') {
-            items += '\\';
-            items += pattern[i];
-        } else {
+        if (pattern[i] != 'd' && pattern[i] != 'w') {
             addLiteral(pattern[i]);
+        } else if (items != nullptr) {
+            *items += '\\';
+            *items += pattern[i];
         }
         return true;
     };
@@ -222,34 +223,34 @@ std::optional<std::string> MatchableItems(std::string_view pattern) {
         switch (c) {
             case '\\':
                 if (!addEscape(++i)) {
-                    return std::nullopt;
+                    return false;
                 }
                 break;
             case '(':
                 if (i + 1 < pattern.size() && (pattern[i + 1] == '*' || pattern[i + 1] == '?')) {
                     if (pattern.substr(i + 1, 2) != "?:") {
-                        return std::nullopt;
+                        return false;
                     }
                     i += 2;
                 }
                 break;
             case '[':
                 if (++i < pattern.size() && (pattern[i] == '^' || pattern[i] == ']')) {
-                    return std::nullopt;
+                    return false;
                 }
                 for (; i < pattern.size() && pattern[i] != ']'; ++i) {
                     if (pattern[i] == '\\') {
                         if (!addEscape(++i)) {
-                            return std::nullopt;
+                            return false;
                         }
                     } else if (pattern[i] == '[' || pattern[i] == '-' || pattern[i] == '\n') {
-                        return std::nullopt;
+                        return false;
                     } else {
                         addLiteral(pattern[i]);
                     }
                 }
                 if (i == pattern.size()) {
-                    return std::nullopt;
+                    return false;
                 }
                 break;
             case '.':
@@ -257,12 +258,12 @@ std::optional<std::string> MatchableItems(std::string_view pattern) {
             case '$':
             case '{':
             case '\n':
-                return std::nullopt;
+                return false;
             case '*':
             case '+':
             case '?':
                 if (i + 1 < pattern.size() && pattern[i + 1] == '+') {
-                    return std::nullopt;  // possessive
+                    return false;  // possessive
                 }
                 break;
             case ')':
@@ -273,7 +274,7 @@ std::optional<std::string> MatchableItems(std::string_view pattern) {
                 break;
         }
     }
-    return items;
+    return true;
 }
 
 // Compiling and JIT-compiling costs more than searching a small file, and a search runs one
@@ -320,24 +321,24 @@ void BuildLinkPatterns() {
 }
 
 bool StaysWithinLines(std::string_view pattern) {
-    return MatchableItems(pattern).has_value();
+    return ReadPlainPattern(pattern, nullptr);
 }
 
 // The items make one class, compiled as the search compiles, and each byte is matched against it.
 std::array<bool, 256> BytesOutsideMatches(std::string_view pattern) {
     std::array<bool, 256> outside{};
     outside['\n'] = true;
-    const std::optional<std::string> items = MatchableItems(pattern);
-    if (!items) {
+    std::string items;
+    if (!ReadPlainPattern(pattern, &items)) {
         return outside;
     }
-    if (items->empty()) {
+    if (items.empty()) {
         outside.fill(true);  // only empty texts match, and a search reports none
         return outside;
     }
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    const CodePointer code = Compile("[" + *items + "]", errorCode, errorOffset);
+    const CodePointer code = Compile("[" + items + "]", errorCode, errorOffset);
     const std::unique_ptr<pcre2_match_data, MatchDataDeleter> matchData(
         code ? pcre2_match_data_create_from_pattern(code.get(), nullptr) : nullptr);
     if (!matchData) {

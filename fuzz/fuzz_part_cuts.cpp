@@ -5,13 +5,12 @@
 // after, then the text.
 #include <array>
 #include <clocale>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "ReferenceMatcher.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 
@@ -49,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const AppError&) {
         return 0;  // a pattern that does not compile, or one that exhausts the library's limits
     }
-    if (!(joined == whole)) {
-        std::fprintf(stderr, "pattern %s, cut after byte %zu: %zu matches, the whole text gives %zu\n", pattern.c_str(),
-                     cut, joined.Size(), whole.Size());
-        std::abort();
-    }
+    fuzzing::RequireSameMatches(joined, std::vector<std::string_view>(whole.begin(), whole.end()),
+                                "the text cut after a byte outside the matches, against the whole text");
     return 0;
 }

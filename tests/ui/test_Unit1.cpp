@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "tests/core/UnreadableFile.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ErrorGuard.h"
+#include "ui/TResultView.h"
 #include "ui/Unit2.h"
 
 using namespace velmora;
@@ -126,6 +128,7 @@ private slots:
     void stopDuringPassFinishesTheRowInHand();
     void unreadableFileHaltsThePass();
     void rowsAddedDuringPassAreReachedBySamePass();
+    void passHandsInputToTheEventLoopWhileRowsOffScreenAreSearched();
     void stopAndStartDuringPassSearchesEachRowOnce();
     void modelPassesTheModelTester();
     void columnsShareTheListWidth_data();
@@ -395,6 +398,45 @@ void TestFormMain::unreadableFileHaltsThePass() {
     QCOMPARE(form.Model().Row(1).countText, std::string("2"));
     QCOMPARE(form.Model().Row(2).statusText, std::string("Done."));
     QCOMPARE(seen->size(), size_t(1));
+}
+
+// Rows searched off screen skip the full event loop for speed, but not for longer than a few
+// milliseconds: a timer (as input from the window system would be) is served while the pass is
+// still under way, long before its end.
+void TestFormMain::passHandsInputToTheEventLoopWhileRowsOffScreenAreSearched() {
+    constexpr int kShortRows = 200;
+    constexpr int kSlowRows = 40;
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string phone = PatternForSearchType(9, "");
+    std::string numbers;
+    for (int i = 0; numbers.size() < 300000; ++i) {
+        numbers += std::to_string(i) + " ";
+    }
+    for (int i = 0; i < kShortRows + kSlowRows; ++i) {
+        form.AddResultRow(fixture.Folder().Write("f" + std::to_string(i), i < kShortRows ? "1 2" : numbers), phone);
+    }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TResultView& list = *form.ResultList();
+    QVERIFY(!list.RowsOnScreen().Holds(kShortRows));
+
+    // When the first slow row, off screen, is taken: how many rows still wait once a timer comes.
+    int waitingWhenServed = -1;
+    QObject::connect(&form.Model(), &QAbstractItemModel::dataChanged, &form, [&](const QModelIndex& index) {
+        if (index.row() != kShortRows || form.Model().Row(kShortRows).statusText != Messages().msgExtracting) {
+            return;
+        }
+        QTimer::singleShot(1, &form, [&] {
+            waitingWhenServed = 0;
+            for (const ResultRow& row : form.Model().Rows()) {
+                waitingWhenServed += row.IsPending() ? 1 : 0;
+            }
+        });
+    });
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QVERIFY2(waitingWhenServed > kSlowRows / 2, std::to_string(waitingWhenServed).c_str());
 }
 
 void TestFormMain::rowsAddedDuringPassAreReachedBySamePass() {
