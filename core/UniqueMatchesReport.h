@@ -4,12 +4,10 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "core/DistinctTextCounts.h"
 #include "core/ReportFormat.h"
 
 namespace velmora {
@@ -22,15 +20,7 @@ public:
     void AppendEnd(std::string& out, const SpillFn& spill) override;
 
 private:
-    struct Entry {
-        std::string text;
-        std::uint64_t occurrences = 0;
-        std::uint64_t files = 0;
-        std::size_t lastRow = 0;  // the row that counted the entry's last file
-    };
-
-    std::deque<Entry> m_entries;  // in order of first occurrence; a deque never moves its entries
-    std::unordered_map<std::string_view, std::size_t> m_index;  // keys view the entries' texts
+    DistinctTextCounts m_counts;
     std::size_t m_rows = 0;
 };
 
