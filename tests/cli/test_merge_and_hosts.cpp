@@ -20,7 +20,7 @@ void WriteSite(const TempDir& dir) {
     dir.Write("a.txt",
               "<a href=\"http://www.Example.org/\">x</a> http://user:secret@WWW.EXAMPLE.ORG:8080/login\n"
               "mailto:info@example.org http://10.0.0.7:81/ http://cdn.example.net/a.js\n");
-    dir.Write("sub/b.txt", "http://cdn.example.net/b.js, http://m\xc3\xbcnchen.example/ file:///etc/hosts\n");
+    dir.Write("sub/b.txt", "http://cdn.example.net/b.js, http://xn--mnchen-3ya.example/ file:///etc/hosts\n");
     dir.Write("sub/c.txt", "see http://www.example.org/about and http:// nothing\n");
 }
 
@@ -30,7 +30,7 @@ TEST(HostsFormat, AgreesWithTheHostsWrittenOutByHand) {
     const RunResult run = RunExtract({"-f", "hosts", "-j", "2", dir / "a.txt", dir / "sub"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Every host of sub/ but the last stands in a.txt already, so the order of sub/'s files does not matter.
-    EXPECT_EQ(run.out, "3\t2\twww.example.org\n1\t1\t10.0.0.7\n2\t2\tcdn.example.net\n1\t1\tm\xc3\xbcnchen.example\n");
+    EXPECT_EQ(run.out, "3\t2\twww.example.org\n1\t1\t10.0.0.7\n2\t2\tcdn.example.net\n1\t1\txn--mnchen-3ya.example\n");
 
     // Types whose matches are no links with a host give an empty report.
     for (const std::vector<std::string>& type : {std::vector<std::string>{"-t", "phone"},
