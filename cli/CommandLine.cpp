@@ -321,7 +321,8 @@ std::string HelpText() {
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
-           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
+           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
+           "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n";
 }
 
 }  // namespace velmora::cli
