@@ -68,8 +68,9 @@ echo "Tree of $files files, -f matches, $(wc -l <"$results/out0") matches; media
 echo
 echo "| command | median | relative |"
 echo "|---|---:|---:|"
-base=$(awk -F, 'NR == 2 {print $4}' "$results/time0.csv")
+# The median is counted from the end of hyperfine's line: a command may hold commas of its own.
+base=$(awk -F, 'NR == 2 {print $(NF - 4)}' "$results/time0.csv")
 for i in "${!commands[@]}"; do
   awk -F, -v name="${names[$i]}" -v base="$base" \
-    'NR == 2 {printf "| %s | %.3f s | %.2f x |\n", name, $4, $4 / base}' "$results/time$i.csv"
+    'NR == 2 {printf "| %s | %.3f s | %.2f x |\n", name, $(NF - 4), $(NF - 4) / base}' "$results/time$i.csv"
 done

@@ -8,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/DistinctTextCounts.h"
-#include "core/ReportFormat.h"
+#include "core/UniqueMatchesReport.h"
 
 namespace velmora {
 
@@ -17,14 +16,11 @@ namespace velmora {
 // links. Numbers and the user's own texts have no host, whatever they look like.
 bool IsLinkPattern(std::string_view pattern);
 
-class HostsPrinter final : public ReportPrinter {
-public:
-    void AppendRow(std::string& out, const ResultRow& row, std::string_view failure, const SpillFn& spill) override;
-    void AppendEnd(std::string& out, const SpillFn& spill) override;
+class HostsPrinter final : public DistinctTextsPrinter {
+protected:
+    void CountRow(const ResultRow& row, std::size_t rowNumber, DistinctTextCounts& counts) override;
 
 private:
-    DistinctTextCounts m_counts;
-    std::size_t m_rows = 0;
     std::string m_host;  // the host being counted, lower-cased; kept to spare an allocation per link
 };
 

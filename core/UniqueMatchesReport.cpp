@@ -2,18 +2,21 @@
 
 namespace velmora {
 
-void UniqueMatchesPrinter::AppendRow(std::string&, const ResultRow& row, std::string_view, const SpillFn&) {
+void DistinctTextsPrinter::AppendRow(std::string&, const ResultRow& row, std::string_view, const SpillFn&) {
     const std::size_t rowNumber = ++m_rows;  // from 1, so that no text has counted this row yet
-    if (!row.matches) {
-        return;
-    }
-    for (const std::string_view match : *row.matches) {
-        m_counts.CountOccurrence(match, rowNumber);
+    if (row.matches) {
+        CountRow(row, rowNumber, m_counts);
     }
 }
 
-void UniqueMatchesPrinter::AppendEnd(std::string& out, const SpillFn& spill) {
+void DistinctTextsPrinter::AppendEnd(std::string& out, const SpillFn& spill) {
     m_counts.AppendLines(out, spill);
+}
+
+void UniqueMatchesPrinter::CountRow(const ResultRow& row, std::size_t rowNumber, DistinctTextCounts& counts) {
+    for (const std::string_view match : *row.matches) {
+        counts.CountOccurrence(match, rowNumber);
+    }
 }
 
 }  // namespace velmora
