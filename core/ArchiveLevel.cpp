@@ -111,8 +111,9 @@ Level::Kind Level::Open() {
         Archive().archive_read_support_format_7zip(m_archive);
         Archive().archive_read_support_format_cpio(m_archive);
         Archive().archive_read_support_format_iso9660(m_archive);
-        Archive().archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
     }
+    // No bytes at all: an archive without members, or an empty file once decompressed.
+    Archive().archive_read_support_format_empty(m_archive);
     Archive().archive_read_support_format_raw(m_archive);
     Archive().archive_read_set_callback_data(m_archive, this);
     Archive().archive_read_set_read_callback(m_archive, &Level::ReadCallback);
@@ -120,18 +121,18 @@ Level::Kind Level::Open() {
         Archive().archive_read_set_seek_callback(m_archive, &Level::SeekCallback);
     }
     if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
-        ThrowFailure();
+        RaiseLibraryFailure(true);
     }
     const bool hasEntry = ReadHeader();
-    const int format = Archive().archive_format(m_archive);
-    const bool filtered = Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
+    m_format = Archive().archive_format(m_archive);
+    const bool filtered = IsFiltered();
     // Passing over a member by seeking costs nothing; every other way decompresses it, and that
     // is counted against the limits like a read.
-    m_drainToSkip = !m_input->CanSeek() || filtered || (format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP;
-    if (format != ARCHIVE_FORMAT_RAW) {
-        m_kind = Kind::Archive;
-    } else {
+    m_drainToSkip = !m_input->CanSeek() || filtered || IsSevenZip();
+    if (m_rawOnly || m_format == ARCHIVE_FORMAT_RAW) {
         m_kind = filtered ? Kind::Compressed : Kind::Plain;
+    } else {
+        m_kind = Kind::Archive;
     }
     m_atEntry = hasEntry;
     return m_kind;
@@ -139,6 +140,11 @@ Level::Kind Level::Open() {
 
 bool Level::IsFiltered() const {
     return Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
+}
+
+bool Level::IsSevenZip() const {
+    const int format = m_archive != nullptr ? Archive().archive_format(m_archive) : 0;
+    return (format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP;
 }
 
 bool Level::IsRegularFile() const {
@@ -162,16 +168,30 @@ std::string Level::CurrentName() const {
 }
 
 size_t Level::ExpectedSize() const {
-    return Archive().archive_entry_size_is_set(m_entry) && Archive().archive_entry_size(m_entry) > 0
+    return m_atEntry && Archive().archive_entry_size_is_set(m_entry) && Archive().archive_entry_size(m_entry) > 0
                ? std::min(static_cast<size_t>(Archive().archive_entry_size(m_entry)), kLargestExpectedSize)
                : 0;
 }
 
 bool Level::Next() {
-    if (m_atEntry && m_drainToSkip && !m_dataEnded) {
-        char scratch[4096];
-        while (ReadData(scratch, sizeof scratch) == sizeof scratch) {
+    if (m_end) {
+        RaiseEnd();
+    }
+    if (m_atEntry && m_drainToSkip && !m_dataEnded && !m_entryFailure) {
+        // What is left of the entry is decompressed, and counted, to reach the next one.
+        m_skipping = true;
+        try {
+            char scratch[4096];
+            while (ReadData(scratch, sizeof scratch) == sizeof scratch) {
+            }
+        } catch (const AppError&) {
+            // The entry's own failure belongs to its row; the library can still go on from here.
+            if (m_end) {
+                m_skipping = false;
+                throw;
+            }
         }
+        m_skipping = false;
     }
     m_atEntry = ReadHeader();
     if (m_atEntry) {
@@ -181,15 +201,28 @@ bool Level::Next() {
 }
 
 size_t Level::ReadData(char* buffer, size_t size) {
+    if (m_end) {
+        RaiseEnd();
+    }
+    if (!m_atEntry) {
+        return 0;
+    }
     m_dataTouched = true;
+    if (m_entryFailure) {
+        std::rethrow_exception(m_entryFailure);
+    }
     if (IsEncrypted()) {
-        throw CannotRead(CurrentName(), "It is encrypted");
+        // The library passes over an encrypted entry without reading it.
+        m_entryFailure = std::make_exception_ptr(CannotRead(CurrentName(), "It is encrypted"));
+        std::rethrow_exception(m_entryFailure);
     }
     size_t done = 0;
     while (done < size && !m_dataEnded) {
         const la_ssize_t got = Archive().archive_read_data(m_archive, buffer + done, std::min(size - done, kDataChunk));
         if (got < 0) {
-            ThrowFailure();
+            // A damaged entry (a bad checksum, a compression the library cannot decode) leaves the
+            // library able to go on to the next entry; only a fatal failure ends the level.
+            RaiseLibraryFailure(got <= ARCHIVE_FATAL);
         }
         if (got == 0) {
             m_dataEnded = true;
@@ -216,11 +249,14 @@ bool Level::ReadHeader() {
     }
     // A warning is about a name that does not convert to the locale: the name's bytes stay.
     if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-        ThrowFailure();
+        // The entry that was not read has no name: the message names the archive.
+        m_atEntry = false;
+        RaiseLibraryFailure(true);
     }
     m_entryBytes = 0;
     m_dataEnded = false;
     m_dataTouched = false;
+    m_entryFailure = nullptr;
     return true;
 }
 
@@ -229,26 +265,41 @@ void Level::Count(uint64_t bytes) {
     m_entryBytes += bytes;
     m_levelBytes += bytes;
     m_budget.total += bytes;
-    if (m_entryBytes > limits.memberBytes) {
-        throw CannotRead(CurrentName(), "It expands to more than " + Megabytes(limits.memberBytes) +
-                                            ", the limit for one file inside a container");
+    if (m_entryBytes > limits.memberBytes && !m_skipping) {
+        // The rest of the entry can still be passed over, within the limits of the whole read.
+        throw ContainerLimitError(CurrentName(), "It expands to more than " + Megabytes(limits.memberBytes) +
+                                                     ", the limit for one file inside a container");
     }
     if (m_budget.total > limits.totalBytes) {
-        throw CannotRead(CurrentName(), "Its container expands to more than " + Megabytes(limits.totalBytes) +
-                                            ", the limit for one container");
+        const std::string reason =
+            "Its container expands to more than " + Megabytes(limits.totalBytes) + ", the limit for one container";
+        EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), reason, reason)));
     }
     if (m_levelBytes > limits.ratioFreeBytes && m_levelBytes / limits.ratio > m_input->Consumed()) {
-        throw CannotRead(CurrentName(),
-                         "It expands more than " + std::to_string(limits.ratio) + " times, the limit for a container");
+        const std::string times = std::to_string(limits.ratio) + " times, the limit for a container";
+        EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), "It expands more than " + times,
+                                                            "Its container expands more than " + times)));
     }
 }
 
-void Level::ThrowFailure() {
-    if (const std::exception_ptr failure = m_input->TakeFailure()) {
-        std::rethrow_exception(failure);
+void Level::RaiseLibraryFailure(bool endsLevel) {
+    std::exception_ptr failure = m_input->TakeFailure();
+    if (!failure) {
+        const char* reason = Archive().archive_error_string(m_archive);
+        failure = std::make_exception_ptr(
+            CannotRead(CurrentName(), reason != nullptr && *reason != '\0' ? reason : "It is damaged"));
     }
-    const char* reason = Archive().archive_error_string(m_archive);
-    throw CannotRead(CurrentName(), reason != nullptr && *reason != '\0' ? reason : "It is damaged");
+    if (endsLevel) {
+        m_endedInEntry = m_atEntry;
+        EndWith(failure);
+    }
+    m_entryFailure = failure;
+    std::rethrow_exception(failure);
+}
+
+void Level::EndWith(std::exception_ptr failure) {
+    m_end = failure;
+    std::rethrow_exception(failure);
 }
 
 }  // namespace velmora

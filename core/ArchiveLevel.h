@@ -25,6 +25,21 @@ inline constexpr size_t ArchiveInputBlock = size_t{64} << 10;
 // "Cannot read file "<name>". <reason>": name is a full path, or an archive's and its member's.
 AppError CannotRead(const std::string& name, const std::string& reason);
 
+// A read stopped by one of the ContainerLimits. Unlike a damage, it depends on what the same read
+// expanded before, so a second read of the same bytes may not meet it again.
+class ContainerLimitError final : public AppError {
+public:
+    // laterReason: what the limit means for a member after the one that met it, when the limit
+    // ends the read.
+    ContainerLimitError(const std::string& name, const std::string& reason, std::string laterReason = {})
+        : AppError(CannotRead(name, reason).what()), m_laterReason(std::move(laterReason)) {}
+    // The same limit for a member after the one that met it.
+    ContainerLimitError For(const std::string& name) const { return ContainerLimitError(name, m_laterReason); }
+
+private:
+    std::string m_laterReason;
+};
+
 // What one read of a file may still cost, shared by all of its levels.
 struct Budget {
     const ContainerLimits& limits;
@@ -53,11 +68,16 @@ protected:
 std::unique_ptr<Input> OpenDiskInput(const std::string& path);
 
 // One open reader of the library: a file or member that is compressed, or an archive, or neither.
+// A failure of one entry's bytes (encrypted, damaged, past the limit for one member) stays with that
+// entry: the level goes on to the next one. A failure the library cannot read past (a header that
+// cannot be read, bytes that end too early, the limit for the whole read) ends the level, and every
+// later call raises it again, so that the rest of the archive costs nothing more.
 class Level {
 public:
     enum class Kind { Plain, Compressed, Archive };
 
-    // rawOnly: the bytes are known to be no archive; only a compression is looked for.
+    // rawOnly: the bytes are known to be no archive; only a compression is looked for, and bytes
+    // that decompress to nothing are an empty file.
     Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false);
     ~Level();
     Level(const Level&) = delete;
@@ -67,23 +87,35 @@ public:
     // to be compressed or an archive and cannot be read as one.
     Kind Open();
 
+    // What Open found.
+    Kind Type() const { return m_kind; }
     bool AtEntry() const { return m_atEntry; }
     bool IsFiltered() const;
+    // Whether the library took the bytes for a 7z archive, also when it could not list them.
+    bool IsSevenZip() const;
     size_t Index() const { return m_index; }
     bool DataTouched() const { return m_dataTouched; }
     bool IsRegularFile() const;
     bool IsEncrypted() const;
     std::string EntryName() const;
-    // What a message calls the bytes this level stands at.
+    // What a message calls the bytes this level stands at: the entry, or the level's own name once
+    // it is past its entries or cannot read them.
     std::string CurrentName() const;
     // The size the entry declares, as a hint for the room made at first (a declared size may lie).
     size_t ExpectedSize() const;
+    // Whether a failure has ended the level; RaiseEnd raises it again.
+    bool Ended() const { return m_end != nullptr; }
+    // Whether what ended the level lies in its entry's bytes alone, and a new read of the level's
+    // input, which can seek, passes over them without reading them.
+    bool EndedInSkippableEntry() const { return m_end != nullptr && m_endedInEntry && !m_drainToSkip; }
+    [[noreturn]] void RaiseEnd() const { std::rethrow_exception(m_end); }
 
-    // Goes on to the next entry. False at the end; throws AppError when it cannot be read.
+    // Goes on to the next entry, past what is left of this one, whether its bytes could be read or
+    // not. False at the end; throws AppError when the level cannot go on.
     bool Next();
 
-    // Fills buffer with the entry's bytes, fewer only at their end. Throws AppError naming the
-    // entry when they cannot be read or expand past a limit.
+    // Fills buffer with the entry's bytes, fewer only at their end; nothing when the level stands
+    // at no entry. Throws AppError naming the entry when they cannot be read or expand past a limit.
     size_t ReadData(char* buffer, size_t size);
 
 private:
@@ -92,7 +124,9 @@ private:
 
     bool ReadHeader();
     void Count(uint64_t bytes);
-    [[noreturn]] void ThrowFailure();
+    // Raises what the library, or the input below it, failed with; ends the level when endsLevel.
+    [[noreturn]] void RaiseLibraryFailure(bool endsLevel);
+    [[noreturn]] void EndWith(std::exception_ptr failure);
 
     std::unique_ptr<Input> m_input;
     std::string m_name;
@@ -101,10 +135,15 @@ private:
     struct archive* m_archive = nullptr;
     struct archive_entry* m_entry = nullptr;
     Kind m_kind = Kind::Plain;
+    int m_format = 0;
     bool m_drainToSkip = true;
     bool m_atEntry = false;
     bool m_dataEnded = false;
     bool m_dataTouched = false;
+    bool m_skipping = false;            // passing over the rest of an entry: its own limit is past
+    std::exception_ptr m_entryFailure;  // why the entry's bytes cannot be read
+    std::exception_ptr m_end;           // why the level cannot go on
+    bool m_endedInEntry = false;        // m_end lies in the entry's bytes
     size_t m_index = 0;
     uint64_t m_entryBytes = 0;
     uint64_t m_levelBytes = 0;

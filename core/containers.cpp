@@ -23,12 +23,20 @@ private:
     std::string m_name;
 };
 
+// What the listing found out about a member that is a row of its own.
+struct MemberFound {
+    bool emptyArchive = false;
+    std::string failure;
+};
+
 std::shared_ptr<const MemberPlace> PlaceOf(const std::string& archive, const std::vector<MemberStep>& steps,
-                                           MemberStep last) {
+                                           MemberStep last, MemberFound found = {}) {
     auto place = std::make_shared<MemberPlace>();
     place->archive = archive;
     place->steps = steps;
     place->steps.push_back(std::move(last));
+    place->emptyArchive = found.emptyArchive;
+    place->failure = std::move(found.failure);
     return place;
 }
 
@@ -41,25 +49,44 @@ struct Listing {
 
 size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft);
 
-// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows
-// it gave; 0 when the member is to be a row itself.
-size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft) {
+// Whether an archive that gave no row is searched as empty: it holds entries, but no files, or it
+// was read without decompressing. Compressed bytes that hold no entry only look like an archive
+// (a run of zeros begins like an empty tar) and are searched decompressed.
+bool IsArchiveWithoutFiles(const Level& level) {
+    return level.AtEntry() || !level.IsFiltered();
+}
+
+// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows it
+// gave; 0 when the member is to be a row itself, and then found says how that row is searched.
+size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft,
+                  MemberFound& found) {
     Level inner(MemberInputOf(level), level.CurrentName(), listing.budget);
     try {
         if (inner.Open() != Level::Kind::Archive) {
             return 0;
         }
-    } catch (const AppError&) {
-        return 0;  // the member's own row meets the failure when it is searched
+    } catch (const ContainerLimitError& error) {
+        found.failure = error.what();  // another read would not meet the same limit at the same place
+        return 0;
+    } catch (const AppError& error) {
+        // Bytes that only begin like an archive are searched as they are. A 7z archive is surely
+        // one, but its reader needs to seek, which a member cannot.
+        if (inner.IsSevenZip()) {
+            found.failure = error.what();
+        }
+        return 0;
     }
+    const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
     const size_t added = ListMembers(listing, inner, caption, depthLeft);
     listing.steps.pop_back();
+    found.emptyArchive = added == 0 && withoutFiles;
     return added;
 }
 
 size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft) {
     size_t added = 0;
+    std::string failure;
     try {
         for (bool more = level.AtEntry(); more; more = level.Next()) {
             if (!level.IsRegularFile()) {
@@ -67,25 +94,42 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
             }
             MemberStep step{level.Index(), level.EntryName()};
             const std::string memberCaption = caption + MemberSeparator + step.name;
+            MemberFound found;
             if (depthLeft > 0 && !level.IsEncrypted()) {
-                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1);
+                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1, found);
                 if (nested > 0) {
                     added += nested;
                     continue;
                 }
             }
-            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step))});
+            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step), std::move(found))});
             ++added;
         }
-    } catch (const AppError&) {
-        // The rest cannot be listed: one row stands for it, and its search meets the same failure.
-        listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""})});
-        ++added;
+        return added;
+    } catch (const AppError& error) {
+        failure = error.what();
     } catch (const std::bad_alloc&) {
-        listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""})});
-        ++added;
+        failure = "Not enough memory to search file \"" + level.CurrentName() + "\"";
     }
-    return added;
+    // The rest cannot be listed: one row stands for it, and its search raises the same failure.
+    listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""}, {false, failure})});
+    return added + 1;
+}
+
+// Opens a file on disk as a container, once more as a compressed file alone when what it held
+// only began like an archive. Throws AppError when neither reads, and ContainerLimitError at once.
+std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
+    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget);
+    try {
+        level->Open();
+        return level;
+    } catch (const ContainerLimitError&) {
+        throw;
+    } catch (const AppError&) {
+    }
+    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true);
+    level->Open();
+    return level;
 }
 
 }  // namespace
@@ -95,10 +139,10 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
     if (extractDepth > 0) {
         Budget budget{limits};
         try {
-            Level level(OpenDiskInput(path), FullPath(path), budget);
-            if (level.Open() == Level::Kind::Archive) {
+            const std::unique_ptr<Level> level = OpenFileLevel(path, budget);
+            if (level->Type() == Level::Kind::Archive) {
                 Listing listing{path, budget, addRow, {}};
-                if (ListMembers(listing, level, path, extractDepth - 1) > 0) {
+                if (ListMembers(listing, *level, path, extractDepth - 1) > 0) {
                     return;
                 }
             }
@@ -118,6 +162,7 @@ public:
         ReleaseSources();
         if (member == nullptr) {
             m_levels.clear();
+            m_archive.clear();
             OpenFile(path);
         } else {
             OpenMember(*member, extractDepth);
@@ -129,6 +174,7 @@ public:
     void Close() {
         ReleaseSources();
         m_levels.clear();
+        m_archive.clear();
     }
 
 private:
@@ -138,18 +184,20 @@ private:
         m_leaf.reset();
     }
 
-    // A file that is no archive: its decompressed bytes, or its own bytes.
+    // A file listed as a row of its own: its decompressed bytes, its own bytes, or nothing when it
+    // is an archive without files.
     void OpenFile(const std::string& path) {
         m_budget.total = 0;
-        auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget);
-        Level::Kind kind = level->Open();
-        if (kind == Level::Kind::Archive && !level->AtEntry() && level->IsFiltered()) {
-            // Compressed bytes that only look like an empty archive (a tar block of zeros begins
-            // every run of zeros): the file was listed as a row of its own, so its bytes are searched.
+        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget);
+        if (level->Type() == Level::Kind::Archive) {
+            if (IsArchiveWithoutFiles(*level)) {
+                m_data = std::make_unique<EmptySource>(FullPath(path));
+                return;
+            }
             level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true);
-            kind = level->Open();
+            level->Open();
         }
-        if (kind == Level::Kind::Compressed) {
+        if (level->Type() == Level::Kind::Compressed) {
             m_leaf = std::move(level);
             m_data = std::make_unique<LevelSource>(*m_leaf);
             return;
@@ -171,13 +219,27 @@ private:
     }
 
     void OpenMember(const MemberPlace& member, int extractDepth) {
+        if (!member.failure.empty()) {
+            throw AppError(member.failure);
+        }
         if (m_archive != member.archive) {
             m_levels.clear();
             m_archive = member.archive;
+            m_budget.total = 0;
         }
         const size_t count = member.steps.size();
         for (size_t k = 0; k < count; ++k) {
             const MemberStep& step = member.steps[k];
+            if (k < m_levels.size() && m_levels[k]->Ended() && m_levels[k]->Index() <= step.index) {
+                if (!m_levels[k]->EndedInSkippableEntry() || m_levels[k]->Index() == step.index) {
+                    RaiseEndFor(*m_levels[k], member);
+                }
+                // The library gives up on a damaged entry of an archive it can seek in: read it
+                // again from its start, passing over that entry, within the same limits.
+                m_levels.clear();
+                k = static_cast<size_t>(-1);
+                continue;
+            }
             if (k < m_levels.size() && !CanReach(k, step, k + 1 == count)) {
                 m_levels.clear();
                 k = static_cast<size_t>(-1);  // start again from the file
@@ -199,23 +261,37 @@ private:
         }
         Level& holder = *m_levels.back();
         if (count < static_cast<size_t>(extractDepth)) {
-            // Depth remains: the member may itself be compressed.
-            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget);
-            if (m_leaf->Open() == Level::Kind::Archive) {
-                // An archive without members, listed as a row of its own: nothing to search in it.
+            // Depth remains, and the listing found no archive with files in the member: it may be
+            // compressed, or an archive without files.
+            if (member.emptyArchive) {
                 m_data = std::make_unique<EmptySource>(holder.CurrentName());
                 return;
             }
+            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+            m_leaf->Open();
             m_data = std::make_unique<LevelSource>(*m_leaf);
             return;
         }
         m_data = std::make_unique<LevelSource>(holder);
     }
 
+    // What ended a level stands for every member after it. A spent limit is that member's own
+    // failure too, and names it; a damage names where it lies.
+    [[noreturn]] static void RaiseEndFor(const Level& level, const MemberPlace& member) {
+        try {
+            level.RaiseEnd();
+        } catch (const ContainerLimitError& limit) {
+            std::string name = FullPath(member.archive);
+            for (const MemberStep& step : member.steps) {
+                name += MemberSeparator + step.name;
+            }
+            throw limit.For(name);
+        }
+    }
+
     void OpenLevel(size_t k) {
         std::unique_ptr<Level> level;
         if (k == 0) {
-            m_budget.total = 0;
             level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget);
         } else {
             Level& outer = *m_levels[k - 1];
