@@ -142,11 +142,11 @@ fault_table=$results/faults.md
 while IFS='|' read -r case options file; do
   echo "== $case"
   # shellcheck disable=SC2086 # options and files are lists of words
-  /usr/bin/time -f '%e %M' -o "$faults/time.txt" "$velmora" $options -f csv --no-header $(printf "$faults/%s " $file) \
-    >"$faults/out.csv" 2>"$faults/err.txt" || true
+  /usr/bin/time -f '%e %M' -o "$faults/time.txt" "$velmora" $options -f jsonl $(printf "$faults/%s " $file) \
+    >"$faults/out.jsonl" 2>"$faults/err.txt" || true
   read -r seconds kilobytes < <(tail -n 1 "$faults/time.txt")
   printf '| %s | %s | %.2f | %d | %d | %d |\n' "$case" "$options" "$seconds" "$((kilobytes / 1024))" \
-    "$(grep -c '' "$faults/out.csv")" "$(grep -c '^Cannot' "$faults/err.txt" || true)" >>"$fault_table"
+    "$(grep -c '' "$faults/out.jsonl")" "$(grep -c '^Cannot' "$faults/err.txt" || true)" >>"$fault_table"
 done <<'CASES'
 2,000 encrypted members|-d 1 -j1|encrypted.zip
 10,000 truncated .gz members|-d 2 -j1|truncated.tar.gz
