@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -18,7 +16,6 @@
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
-#include "fileio/LongPath.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {
