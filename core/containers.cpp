@@ -14,6 +14,7 @@
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
 #include "fileio/FileDescriptor.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 
@@ -31,7 +32,7 @@ std::string Megabytes(uint64_t bytes) {
 }
 
 AppError CannotRead(const std::string& name, const std::string& reason) {
-    return AppError("Cannot read file \"" + name + "\". " + reason);
+    return AppError(FormatCannotRead(name, reason));
 }
 
 // What one read of a file may still cost, shared by all of its levels.
@@ -72,8 +73,7 @@ public:
                 return got;
             }
             if (errno != EINTR) {
-                m_failure = std::make_exception_ptr(
-                    AppError("Cannot read file \"" + FullPath(m_path) + "\". " + SystemErrorText(errno)));
+                m_failure = std::make_exception_ptr(CannotRead(FullPath(m_path), SystemErrorText(errno)));
                 return -1;
             }
         }

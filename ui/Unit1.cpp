@@ -21,7 +21,7 @@
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
-#include "fileio/AppError.h"
+#include "fileio/Paths.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
@@ -70,7 +70,7 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
 TFormMain::~TFormMain() {
     Guarded([this] { FormDestroy(); });
     // The rows go before the window's other parts, each through the deletion handler.
-    m_model->removeRows(0, m_model->RowCount());
+    m_model->removeRows(0, m_model->Size());
 }
 
 void TFormMain::FormCreate() {
@@ -260,7 +260,7 @@ void TFormMain::ExtractionPass() {
     // Rows are taken by position and the count is read afresh each time, so that rows added while
     // the pass processes messages are reached too. No row can leave the list while a pass is in
     // progress (Delete refuses), so a position stays the same row.
-    for (int index = 0; index < m_model->RowCount(); ++index) {
+    for (int index = 0; index < m_model->Size(); ++index) {
         if (!m_running) {
             return;
         }
@@ -270,7 +270,7 @@ void TFormMain::ExtractionPass() {
         m_model->Row(index).statusText = velmora::Messages().msgExtracting;
         m_model->NotifyRowChanged(index, TResultModel::ColumnStatus, TResultModel::ColumnStatus);
         events.Process(index);
-        if (index >= m_model->RowCount()) {
+        if (index >= m_model->Size()) {
             break;
         }
         // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
