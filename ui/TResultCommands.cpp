@@ -246,8 +246,7 @@ static void ReplaceSelection(const TResultModel& model, QItemSelectionModel& sel
 }
 
 void TResultCommands::SelectAll() {
-    ReplaceSelection(Model(), *m_list.selectionModel(),
-                     std::vector<bool>(static_cast<size_t>(Model().Size()), true));
+    ReplaceSelection(Model(), *m_list.selectionModel(), std::vector<bool>(static_cast<size_t>(Model().Size()), true));
 }
 
 void TResultCommands::InvertSelection() {
