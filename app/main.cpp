@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/AppError.h"
+#include "fileio/Paths.h"
 #include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
 #include "ui/Unit1.h"

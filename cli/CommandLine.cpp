@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/extraction.h"
 #include "core/patterns.h"
 
 namespace velmora::cli {
@@ -15,9 +17,66 @@ namespace velmora::cli {
 namespace {
 
 constexpr int kMaxJobs = 1024;
-constexpr int kMaxExtractDepth = 100;
 
-enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader, kMergeUnique };
+constexpr OptionRow kOptionRows[] = {
+    {"type", 't', OptionValue::SearchType, "what to look for", false},
+    {"text", 'x', OptionValue::Text, "the literal text of the custom types", false},
+    {"format", 'f', OptionValue::Format, "what to write", false},
+    {"no-header", 0, OptionValue::None, "leave out the CSV report's first line", false},
+    {"output", 'o', OptionValue::File, "write the report to a file", false},
+    {"jobs", 'j', OptionValue::Jobs, "how many files are searched at once", false},
+    {"extract-depth", 'd', OptionValue::ExtractDepth, "levels of compressed files and archives to look into", false},
+    {"files-from", 0, OptionValue::File, "search also the paths listed in a file", false},
+    {"null", '0', OptionValue::None, "the list's entries end in a NUL byte", false},
+    {"merge-unique", 0, OptionValue::None, "merge unique or hosts reports of batches into one", false},
+    {"language", 0, OptionValue::LanguageFile, "apply a language file first", false},
+    {"help", 0, OptionValue::None, "show the help and exit", true},
+    {"version", 0, OptionValue::None, "show the version and exit", true},
+    {"completions", 0, OptionValue::Shell, nullptr, true},
+};
+
+// What getopt returns for the row at index: its letter, or for a long option only a code past every
+// character.
+constexpr int OptionCode(size_t index) {
+    return kOptionRows[index].letter != 0 ? kOptionRows[index].letter : 256 + static_cast<int>(index);
+}
+
+constexpr int LongOnlyCode(std::string_view name) {
+    for (size_t index = 0; index < std::size(kOptionRows); ++index) {
+        if (std::string_view(kOptionRows[index].name) == name) {
+            return OptionCode(index);
+        }
+    }
+    return -1;
+}
+
+constexpr int kLanguage = LongOnlyCode("language");
+constexpr int kHelp = LongOnlyCode("help");
+constexpr int kVersion = LongOnlyCode("version");
+constexpr int kFilesFrom = LongOnlyCode("files-from");
+constexpr int kNoHeader = LongOnlyCode("no-header");
+constexpr int kCompletions = LongOnlyCode("completions");
+constexpr int kMergeUnique = LongOnlyCode("merge-unique");
+
+// getopt's tables: the long options, ended by a row of zeros, and the short ones, led by ":" so that
+// a missing value is told apart from an unknown option.
+struct GetoptTables {
+    std::vector<option> longOptions;
+    std::string shortOptions = ":";
+
+    GetoptTables() {
+        for (size_t index = 0; index < std::size(kOptionRows); ++index) {
+            const OptionRow& row = kOptionRows[index];
+            const bool takesValue = row.value != OptionValue::None;
+            longOptions.push_back({row.name, takesValue ? required_argument : no_argument, nullptr, OptionCode(index)});
+            if (row.letter != 0) {
+                shortOptions += row.letter;
+                shortOptions += takesValue ? ":" : "";
+            }
+        }
+        longOptions.push_back({nullptr, 0, nullptr, 0});
+    }
+};
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -146,35 +205,24 @@ void CheckMergeLine(const CommandLine& line, const std::string& searchOption) {
 
 }  // namespace
 
+std::span<const OptionRow> CommandLineOptions() {
+    return kOptionRows;
+}
+
 CommandLine ParseCommandLine(int argc, char** argv) {
-    static const option kOptions[] = {
-        {"type", required_argument, nullptr, 't'},
-        {"text", required_argument, nullptr, 'x'},
-        {"format", required_argument, nullptr, 'f'},
-        {"output", required_argument, nullptr, 'o'},
-        {"jobs", required_argument, nullptr, 'j'},
-        {"extract-depth", required_argument, nullptr, 'd'},
-        {"language", required_argument, nullptr, kLanguage},
-        {"help", no_argument, nullptr, kHelp},
-        {"version", no_argument, nullptr, kVersion},
-        {"files-from", required_argument, nullptr, kFilesFrom},
-        {"null", no_argument, nullptr, '0'},
-        {"no-header", no_argument, nullptr, kNoHeader},
-        {"merge-unique", no_argument, nullptr, kMergeUnique},
-        {nullptr, 0, nullptr, 0},
-    };
+    static const GetoptTables tables;
     CommandLine line;
     bool haveText = false;
     std::string searchOption;  // the first option given that only a search takes
     opterr = 0;                // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
-        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0d:", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
         if (option == -1) {
             break;
         }
         if (searchOption.empty() && !IsMergeOption(option)) {
-            searchOption = OptionName(option, kOptions);
+            searchOption = OptionName(option, tables.longOptions.data());
         }
         switch (option) {
             case 't':
@@ -202,10 +250,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 }
                 break;
             case 'd':
-                if (const std::optional<int> depth = ParseNumber(optarg, 0, kMaxExtractDepth)) {
+                if (const std::optional<int> depth = ParseNumber(optarg, 0, MaxExtractDepth)) {
                     line.extractDepth = *depth;
                 } else {
-                    throw UsageError{"--extract-depth needs a number from 0 to " + std::to_string(kMaxExtractDepth) +
+                    throw UsageError{"--extract-depth needs a number from 0 to " + std::to_string(MaxExtractDepth) +
                                      ", not '" + optarg + "'"};
                 }
                 break;
@@ -233,13 +281,19 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case kVersion:
                 line.showVersion = true;
                 break;
+            case kCompletions:
+                if (std::string_view(optarg) != "bash" && std::string_view(optarg) != "zsh") {
+                    throw UsageError{"unknown shell '" + std::string(optarg) + "' (bash or zsh)"};
+                }
+                line.completionsShell = optarg;
+                break;
             case ':':
                 throw UsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
             default:
                 throw UsageError{RefusedOptionReason(argv[optind - 1])};
         }
     }
-    if (line.showHelp || line.showVersion) {
+    if (line.showHelp || line.showVersion || line.completionsShell) {
         return line;
     }
     for (int index = optind; index < argc; ++index) {
@@ -284,7 +338,9 @@ std::string HelpText() {
            "                       " +
            types +
            "\n"
-           "                       (default http://)\n"
+           "                       (default " +
+           std::string(SearchTypeTexts()[DefaultSearchType]) +
+           ")\n"
            "  -x, --text TEXT      the literal text that " +
            CustomTypeNames() +
            " look for\n"
@@ -296,7 +352,9 @@ std::string HelpText() {
            "                       file of 16 MB or more is cut into parts that all of them search;\n"
            "                       the output is the same whatever N is\n"
            "  -d, --extract-depth N  how many levels of compressed files and archives to look into,\n"
-           "                       0-100 (default 0: every file as raw bytes); an archive member's\n"
+           "                       0-" +
+           std::to_string(MaxExtractDepth) +
+           " (default 0: every file as raw bytes); an archive member's\n"
            "                       row reads ARCHIVE!/MEMBER\n"
            "      --files-from FILE\n"
            "                       search also the paths listed in FILE ('-': standard input), one a\n"

@@ -2,15 +2,17 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/ReportFormat.h"
+#include "core/patterns.h"
 
 namespace velmora::cli {
 
 struct CommandLine {
-    int searchType = 3;  // "http://"
+    int searchType = DefaultSearchType;
     std::string customText;
     int extractDepth = 0;  // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
@@ -24,7 +26,23 @@ struct CommandLine {
     bool mergeReports = false;             // paths are unique or hosts reports of batches, to be merged
     bool showHelp = false;
     bool showVersion = false;
+    std::optional<std::string> completionsShell;  // "bash" or "zsh": print that shell's completion
 };
+
+// What the value of an option is, so that a shell can complete it.
+enum class OptionValue { None, Text, SearchType, Format, File, LanguageFile, Jobs, ExtractDepth, Shell };
+
+// One option of the command line, as getopt reads it and the shell completions offer it.
+struct OptionRow {
+    const char* name;     // the long name, without "--"
+    char letter;          // the short form's letter; 0 for a long option only
+    OptionValue value;    // None: the option takes no value
+    const char* summary;  // one line for the completion's list; nullptr: hidden from the completions
+    bool standsAlone;     // the command line means nothing else (--help, --version)
+};
+
+// Every option velmora-extract takes, in the order of its help text.
+std::span<const OptionRow> CommandLineOptions();
 
 // Thrown for a wrong command line; the text is the one-line reason.
 struct UsageError {

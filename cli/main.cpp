@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/Completions.h"
 #include "cli/FileList.h"
 #include "cli/MergeReports.h"
 #include "cli/OrderedSearch.h"
@@ -276,6 +277,10 @@ int main(int argc, char** argv) {
     }
     if (line.showHelp) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (line.completionsShell) {
+        std::fputs(CompletionScript(*line.completionsShell).c_str(), stdout);
         return 0;
     }
     if (line.showVersion) {

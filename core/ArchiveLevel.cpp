@@ -7,6 +7,7 @@
 #include <new>
 
 #include "fileio/FileDescriptor.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 
@@ -77,7 +78,7 @@ private:
 }  // namespace
 
 AppError CannotRead(const std::string& name, const std::string& reason) {
-    return AppError("Cannot read file \"" + name + "\". " + reason);
+    return AppError(FormatCannotRead(name, reason));
 }
 
 std::unique_ptr<Input> OpenDiskInput(const std::string& path) {

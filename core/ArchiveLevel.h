@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "core/ArchiveLibrary.h"
-#include "core/containers.h"
+#include "core/ContainerLimits.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
 

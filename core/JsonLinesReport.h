@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/ReportFormat.h"
+#include "core/ReportPrinter.h"
 
 namespace velmora {
 

@@ -8,8 +8,8 @@
 
 #include "core/HostsReport.h"
 #include "core/JsonLinesReport.h"
+#include "core/TextCsvReport.h"
 #include "core/UniqueMatchesReport.h"
-#include "core/reports.h"
 
 namespace velmora {
 
@@ -34,29 +34,6 @@ constexpr std::array kFormats{
                      "elapsed_ms, status, error (failed files only), matches; a\n"
                      "text that is not UTF-8 is {\"bytes\": \"<base64>\"}",
                      "", ""},
-};
-
-class TextReportPrinter final : public ReportPrinter {
-public:
-    void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
-        AppendTextReportBlock(out, row, spill);
-    }
-};
-
-class CsvReportPrinter final : public ReportPrinter {
-public:
-    explicit CsvReportPrinter(bool header) : m_header(header) {}
-    void AppendStart(std::string& out) override {
-        if (m_header) {
-            out += CsvReportHeader;
-        }
-    }
-    void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
-        AppendCsvRecord(out, row, spill);
-    }
-
-private:
-    bool m_header;
 };
 
 // Copies size bytes, between one Word and two, as the Word at the start and the one at the end,
@@ -144,6 +121,7 @@ std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const Repo
 std::string BuildReport(ReportFormat format, const std::vector<ResultRow>& rows) {
     const std::unique_ptr<ReportPrinter> printer = MakeReportPrinter(format);
     std::string report;
+    report.reserve(printer->SizeHint(rows));
     printer->AppendStart(report);
     for (const ResultRow& row : rows) {
         printer->AppendRow(report, row, {}, {});

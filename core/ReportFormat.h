@@ -1,5 +1,5 @@
 // The report formats that the window's Save dialog and velmora-extract share: one table of what each
-// format is called, and one printer per format that writes a report row by row.
+// format is called, the one place that picks a format's printer, and the whole report in one text.
 #pragma once
 
 #include <memory>
@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/extraction.h"
-#include "core/reports.h"
+#include "core/ReportPrinter.h"
 
 namespace velmora {
 
@@ -31,26 +30,11 @@ struct ReportOptions {
     bool csvHeader = true;  // false: the CSV report starts with its first record, so that reports concatenate
 };
 
-// Writes one report: its start, then each row as it comes, then its end, each appended to out.
-class ReportPrinter {
-public:
-    virtual ~ReportPrinter() = default;
-
-    virtual void AppendStart(std::string& out) { (void)out; }
-
-    // failure is the message of a search that failed on this row, empty otherwise. spill may be empty.
-    virtual void AppendRow(std::string& out, const ResultRow& row, std::string_view failure, const SpillFn& spill) = 0;
-
-    virtual void AppendEnd(std::string& out, const SpillFn& spill) {
-        (void)out;
-        (void)spill;
-    }
-};
-
 // The one place that picks the printer of a format.
 std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const ReportOptions& options = {});
 
-// The whole report of rows in one text, as Save writes it.
+// The whole report of rows in one text, as Save writes it and Print prints it; the one way the window
+// renders a report.
 std::string BuildReport(ReportFormat format, const std::vector<ResultRow>& rows);
 
 }  // namespace velmora

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "core/DistinctTextCounts.h"
-#include "core/ReportFormat.h"
+#include "core/ReportPrinter.h"
 
 namespace velmora {
 

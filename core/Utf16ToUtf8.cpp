@@ -24,8 +24,8 @@ public:
         if (littleEndian || bigEndian) {
             m_convert = iconv_open("UTF-8", littleEndian ? "UTF-16LE" : "UTF-16BE");
             if (m_convert == reinterpret_cast<iconv_t>(-1)) {
-                throw AppError("Cannot read file \"" + m_inner.Name() +
-                               "\". UTF-16 text cannot be converted: " + SystemErrorText(errno));
+                throw AppError(
+                    FormatCannotRead(m_inner.Name(), "UTF-16 text cannot be converted: " + SystemErrorText(errno)));
             }
             m_headSize = 0;
             m_in.reset(new char[kBlock]);

@@ -7,6 +7,7 @@
 #include "core/Utf16ToUtf8.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 
@@ -109,7 +110,7 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
     } catch (const AppError& error) {
         failure = error.what();
     } catch (const std::bad_alloc&) {
-        failure = "Not enough memory to search file \"" + level.CurrentName() + "\"";
+        failure = FormatNoMemoryToSearch(level.CurrentName());
     }
     // The rest cannot be listed: one row stands for it, and its search raises the same failure.
     listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""}, {false, failure})});

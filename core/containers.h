@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ContainerLimits.h"
 #include "fileio/ByteSource.h"
 
 namespace velmora {
@@ -41,17 +42,6 @@ struct ContainerRow {
     std::string caption;  // the file's path, or "<archive path>!/<member path>" (once per level)
     std::shared_ptr<const MemberPlace> member;
 };
-
-// What reading containers may cost, so that a small file cannot expand without end.
-struct ContainerLimits {
-    uint64_t memberBytes = uint64_t{1} << 30;       // the bytes one member or compressed file gives
-    uint64_t totalBytes = uint64_t{4} << 30;        // all levels of one file together, per read
-    uint64_t ratioFreeBytes = uint64_t{100} << 20;  // from here on, the ratio below holds
-    uint64_t ratio = 100;                           // bytes given per byte read, at each level
-};
-
-// The caption separator between an archive and its member.
-inline constexpr const char* MemberSeparator = "!/";
 
 // The rows that the file at path gives at extractDepth (1 or more), in member order. An archive
 // gives its regular-file members, each member that is itself an archive (while depth remains) its

@@ -18,6 +18,7 @@
 #include "fileio/FileDescriptor.h"
 #include "fileio/FileTests.h"
 #include "fileio/LongPath.h"
+#include "fileio/Paths.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {

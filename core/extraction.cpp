@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -19,7 +17,7 @@
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
-#include "fileio/LongPath.h"
+#include "fileio/Paths.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora {
@@ -147,7 +145,7 @@ void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchL
         ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes);
     } catch (const std::bad_alloc&) {
         // A file, or its matches, too large for the memory left: an error of that file like any other.
-        throw AppError("Not enough memory to search file \"" + source.Name() + "\"");
+        throw AppError(FormatNoMemoryToSearch(source.Name()));
     }
 }
 
@@ -252,7 +250,7 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
         }
         ExtractSourceMatches(file, pattern, list, blockBytes);
     } catch (const std::bad_alloc&) {
-        throw AppError("Not enough memory to search file \"" + FullPath(path) + "\"");
+        throw AppError(FormatNoMemoryToSearch(FullPath(path)));
     }
 }
 
@@ -281,7 +279,7 @@ void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* p
             ExtractSourceMatches(reader.Open(file, row.extractDepth, row.member.get()), row.pattern, matches);
         } catch (const std::bad_alloc&) {
             reader.Close();
-            throw AppError("Not enough memory to search file \"" + FullPath(row.path) + "\"");
+            throw AppError(FormatNoMemoryToSearch(FullPath(row.path)));
         }
     }
     // Nothing below can fail, so a row that raised above keeps all its texts.

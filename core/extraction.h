@@ -18,6 +18,9 @@ namespace velmora {
 
 class ByteSource;
 
+// The most levels of compressed files and archives a search looks into.
+inline constexpr int MaxExtractDepth = 100;
+
 // One row of the result list. A row is pending exactly while it has no match list.
 struct ResultRow {
     std::string path;             // the file, as the user or the folder listing gave it
@@ -26,7 +29,7 @@ struct ResultRow {
     std::string statusText;                     // copied from the message table when written
     std::string pattern;                        // the search's regular expression, never shown
     std::optional<MatchList> matches;           // present once the file was searched
-    int extractDepth = 0;                       // how deep the search looks inside containers
+    int extractDepth = 0;                       // how deep the search looks inside containers, 0 to MaxExtractDepth
     std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
 
     bool IsPending() const { return !matches.has_value(); }

@@ -16,12 +16,15 @@ public:
 // The operating system's description of an error number (strerror), as one line.
 std::string SystemErrorText(int errorNumber);
 
-// The path made absolute against the current directory, lexically: "." and ".." segments and
-// doubled "/" are resolved as text, symlinks are left alone.
-std::string FullPath(std::string_view path);
-
 // "Cannot open file "<full path>". <reason>"
 std::string FormatCannotOpen(std::string_view path, int errorNumber);
+
+// "Cannot read file "<name>". <reason>": a read of an opened file, or of an archive's member, failed.
+// name is shown as it is: a full path, or a member's caption ARCHIVE!/MEMBER.
+std::string FormatCannotRead(std::string_view name, std::string_view reason);
+
+// "Not enough memory to search file "<name>"", name shown as it is.
+std::string FormatNoMemoryToSearch(std::string_view name);
 
 // "Cannot open folder "<full path>". <reason>"
 std::string FormatCannotOpenFolder(std::string_view path, int errorNumber);

@@ -9,6 +9,7 @@
 
 #include "fileio/AppError.h"
 #include "fileio/LongPath.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 
@@ -66,7 +67,7 @@ size_t FileSource::ReadAt(size_t offset, char* buffer, size_t size) const {
             if (errno == EINTR) {
                 continue;
             }
-            throw AppError("Cannot read file \"" + Name() + "\". " + SystemErrorText(errno));
+            throw AppError(FormatCannotRead(Name(), SystemErrorText(errno)));
         }
         if (got == 0) {
             break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fileio/AppError.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 

@@ -13,17 +13,11 @@
 
 #include "fileio/AppError.h"
 #include "fileio/FileTests.h"
+#include "fileio/Paths.h"
 
 namespace velmora {
 
 namespace {
-
-std::string JoinPath(std::string folder, std::string_view name) {
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder + std::string(name);
-}
 
 std::string ParentFolder(const std::string& folder) {
     const std::string full = FullPath(folder);

@@ -3,6 +3,7 @@
 #include "fileio/AppError.h"
 #include "fileio/FileTests.h"
 #include "fileio/FileWrite.h"
+#include "fileio/Paths.h"
 #include "i18n/ProgramFolders.h"
 
 namespace velmora {
@@ -15,11 +16,7 @@ constexpr std::string_view DefaultLanguageFile = "english.lng";
 }  // namespace
 
 std::string SettingsPath(const std::string& settingsFolder) {
-    std::string path = settingsFolder;
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    return path + "settings.ini";
+    return JoinPath(settingsFolder, "settings.ini");
 }
 
 void LoadSettings(std::optional<Settings>& settings, const std::string& settingsFolder, LanguageTargets* controls,

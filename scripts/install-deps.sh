@@ -10,7 +10,7 @@ packages=(
   qt6-translations-l10n
   xvfb openbox xdotool xclip x11-utils
   clang clang-format libclang-rt-14-dev
-  help2man dpkg-dev desktop-file-utils appstream lintian
+  help2man dpkg-dev desktop-file-utils appstream lintian zsh
 )
 packages+=("$@")
 

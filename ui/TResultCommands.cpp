@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
@@ -25,9 +26,8 @@
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
-#include "ui/ErrorGuard.h"
 #include "ui/TFindDialog.h"
-#include "ui/Unit1.h"
+#include "ui/TResultModel.h"
 
 namespace velmora {
 
@@ -141,12 +141,12 @@ void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text)
 
 }  // namespace
 
-TResultCommands::TResultCommands(TFormMain& form, const TResultCommandButtons& buttons)
-    : m_form(form), m_buttons(buttons) {
-    FindDialog1 = new TFindDialog(&form);
-    velmora::ConnectGuarded(&form, FindDialog1, &TFindDialog::FindNext, &TFormMain::FindDialog1Find);
+TResultCommands::TResultCommands(TResultModel& model, QAbstractItemView& list, QWidget& owner,
+                                 std::function<bool()> rowsHeld, const TResultCommandButtons& buttons)
+    : m_model(model), m_list(list), m_owner(owner), m_rowsHeld(std::move(rowsHeld)), m_buttons(buttons) {
+    FindDialog1 = new TFindDialog(&owner);
 
-    auto* save = new QFileDialog(&form);
+    auto* save = new QFileDialog(&owner);
     save->setObjectName(QStringLiteral("SaveDialog1"));
     save->setOption(QFileDialog::DontUseNativeDialog);
     save->setAcceptMode(QFileDialog::AcceptSave);
@@ -165,13 +165,9 @@ TResultCommands::TResultCommands(TFormMain& form, const TResultCommandButtons& b
     m_printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
-TResultModel& TResultCommands::Model() const {
-    return m_form.Model();
-}
-
 // Whether each row is selected, in row order.
 static std::vector<bool> SelectedFlags(const TResultModel& model, const QItemSelectionModel& selection) {
-    std::vector<bool> flags(static_cast<size_t>(model.RowCount()), false);
+    std::vector<bool> flags(static_cast<size_t>(model.Size()), false);
     for (const QItemSelectionRange& range : selection.selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             flags[static_cast<size_t>(row)] = true;
@@ -181,14 +177,14 @@ static std::vector<bool> SelectedFlags(const TResultModel& model, const QItemSel
 }
 
 void TResultCommands::SelectionChanged() {
-    const bool any = m_form.ResultList()->selectionModel()->hasSelection();
+    const bool any = m_list.selectionModel()->hasSelection();
     m_buttons.btnDelete->setEnabled(any);
     m_buttons.btnCopy->setEnabled(any);
 }
 
 void TResultCommands::Copy() {
     const std::string summary =
-        velmora::BuildClipboardSummary(Model().Rows(), SelectedFlags(Model(), *m_form.ResultList()->selectionModel()));
+        velmora::BuildClipboardSummary(Model().Rows(), SelectedFlags(Model(), *m_list.selectionModel()));
     // File names are bytes, and a name that is not UTF-8 must reach the clipboard unchanged: the
     // exact bytes are the plain text. The UTF-8 text is the same bytes where they are valid UTF-8,
     // and otherwise the text as the list shows it.
@@ -199,17 +195,17 @@ void TResultCommands::Copy() {
 }
 
 void TResultCommands::Delete() {
-    // A pass that was stopped still finishes the row in hand, so a pass in progress refuses as well.
-    if (m_form.Running() || m_form.PassInProgress()) {
+    // Rows are refused to go while a search is running or a pass still finishes the row in hand.
+    if (m_rowsHeld()) {
         return;
     }
     QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleConfirmDeletion),
                     DisplayText(velmora::Messages().msgConfirmDeletion), QMessageBox::Ok | QMessageBox::Cancel,
-                    &m_form);
+                    &m_owner);
     if (box.exec() != QMessageBox::Ok) {
         return;
     }
-    QItemSelectionModel& selection = *m_form.ResultList()->selectionModel();
+    QItemSelectionModel& selection = *m_list.selectionModel();
     const std::vector<bool> selected = SelectedFlags(Model(), selection);
     const int focusedAfter = velmora::FocusedRowAfterRemoval(selected, selection.currentIndex().row());
     // Every selected row goes, so the selection ends here; cleared first, it need not follow the rows.
@@ -250,12 +246,11 @@ static void ReplaceSelection(const TResultModel& model, QItemSelectionModel& sel
 }
 
 void TResultCommands::SelectAll() {
-    ReplaceSelection(Model(), *m_form.ResultList()->selectionModel(),
-                     std::vector<bool>(static_cast<size_t>(Model().RowCount()), true));
+    ReplaceSelection(Model(), *m_list.selectionModel(), std::vector<bool>(static_cast<size_t>(Model().Size()), true));
 }
 
 void TResultCommands::InvertSelection() {
-    QItemSelectionModel& selection = *m_form.ResultList()->selectionModel();
+    QItemSelectionModel& selection = *m_list.selectionModel();
     std::vector<bool> flags = SelectedFlags(Model(), selection);
     flags.flip();
     ReplaceSelection(Model(), selection, flags);
@@ -276,8 +271,8 @@ void TResultCommands::ShowFindDialog() {
 void TResultCommands::FindNext() {
     TFindDialog* dialog = FindDialog1;
     const std::string wanted = velmora::UpperCaseAscii(dialog->FindText().toLocal8Bit().toStdString());
-    QItemSelectionModel* selection = m_form.ResultList()->selectionModel();
-    const int count = Model().RowCount();
+    QItemSelectionModel* selection = m_list.selectionModel();
+    const int count = Model().Size();
 
     int start = 0;
     if (selection->hasSelection()) {
@@ -313,7 +308,7 @@ void TResultCommands::FindNext() {
             selection->clearSelection();
             selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
             selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            m_form.ResultList()->scrollTo(index);
+            m_list.scrollTo(index);
             return;
         }
     }
@@ -348,7 +343,7 @@ void TResultCommands::SaveResult() {
         QMessageBox box(QMessageBox::Question, dialog->windowTitle(),
                         QStringLiteral("%1 already exists.\nDo you want to replace it?")
                             .arg(QFile::decodeName(QByteArray::fromStdString(name))),
-                        QMessageBox::Yes | QMessageBox::No, &m_form);
+                        QMessageBox::Yes | QMessageBox::No, &m_owner);
         box.setDefaultButton(QMessageBox::No);
         if (box.exec() != QMessageBox::Yes) {
             return;
@@ -359,7 +354,7 @@ void TResultCommands::SaveResult() {
 
 void TResultCommands::Print() {
     QPrinter& printer = *m_printer;
-    QPrintDialog dialog(&printer, &m_form);
+    QPrintDialog dialog(&printer, &m_owner);
     dialog.setObjectName(QStringLiteral("PrintDialog1"));
     // The whole report is printed: no page range, selection or current page to choose. Printing to
     // a PDF file stays, since many Linux desktops have no printer.
@@ -368,11 +363,11 @@ void TResultCommands::Print() {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
-    PrintPlainText(printer, m_form.font(), velmora::BuildTextReport(Model().Rows()));
+    PrintPlainText(printer, m_owner.font(), velmora::BuildTextReport(Model().Rows()));
 }
 
 void TResultCommands::PrintSetup() {
-    QPageSetupDialog dialog(m_printer.get(), &m_form);
+    QPageSetupDialog dialog(m_printer.get(), &m_owner);
     dialog.setObjectName(QStringLiteral("PrinterSetupDialog1"));
     dialog.exec();
 }

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QPrinter>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,11 @@
 
 #include "core/ReportFormat.h"
 
+class QAbstractItemView;
 class QFileDialog;
 class QToolButton;
+class QWidget;
 class TFindDialog;
-class TFormMain;
 class TResultModel;
 
 // The tool bar buttons of the main window that the commands enable or place their dialogs by.
@@ -31,8 +33,11 @@ struct TResultCommandButtons {
 // printer that Print setup configures and Print uses.
 class TResultCommands final {
 public:
-    // Creates the find and save dialogs as children of form, and the printer.
-    TResultCommands(TFormMain& form, const TResultCommandButtons& buttons);
+    // The commands work on model as list shows it. owner holds their dialogs and boxes, and its font
+    // prints the report. While rowsHeld() is true, Delete refuses, since rows must stay where they are.
+    // Creates the find and save dialogs as children of owner, and the printer.
+    TResultCommands(TResultModel& model, QAbstractItemView& list, QWidget& owner, std::function<bool()> rowsHeld,
+                    const TResultCommandButtons& buttons);
     TResultCommands(const TResultCommands&) = delete;
     TResultCommands& operator=(const TResultCommands&) = delete;
 
@@ -51,11 +56,16 @@ public:
     void PrintSetup();
 
     QPrinter& Printer() { return *m_printer; }
+    // Its Find next asks for FindNext; the owner connects it.
+    TFindDialog& FindDialog() { return *FindDialog1; }
 
 private:
-    TResultModel& Model() const;
+    TResultModel& Model() const { return m_model; }
 
-    TFormMain& m_form;
+    TResultModel& m_model;
+    QAbstractItemView& m_list;
+    QWidget& m_owner;
+    std::function<bool()> m_rowsHeld;
     TResultCommandButtons m_buttons;
     // Both dialogs are children of the main window and go with it.
     TFindDialog* FindDialog1 = nullptr;

@@ -1,5 +1,6 @@
 // The main window: tool bar, menus, the result list and its status bar; start-up and shut-down; the
 // timer-driven extraction pass; dropped files; the language button; and the New search command.
+// Unit1Layout.cpp builds the window's parts, Unit1.cpp holds what the window does.
 #pragma once
 
 #include <QMainWindow>
@@ -35,7 +36,7 @@ public:
     explicit TFormMain(std::string executableFolder, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // What the commands and the tests work on.
+    // What the tests work on.
     TResultModel& Model() { return *m_model; }
     TResultView* ResultList() { return lvResults; }
     TFormNewSearch* NewSearchForm() { return FormNewSearch; }
@@ -93,11 +94,14 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Builds the window's parts (Unit1Layout.cpp).
+    void SetupUi();
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateResultList();
     void CreateStatusBar();
+    void CreateLanguageDialog();
     QToolButton* AddToolButton(const char* name, const char* caption, const char* hint);
 
     void ExtractionPass();

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +7,7 @@
 
 #include "core/JsonLinesReport.h"
 #include "core/ReportFormat.h"
+#include "core/TextCsvReport.h"
 #include "core/reports.h"
 #include "tests/core/FinishedRow.h"
 
@@ -23,11 +23,7 @@ std::vector<ResultRow> MixedRows() {
             FinishedRow("/in/\xe9.txt", {}, "01:02:03:045"), FinishedRow("/in/d", {"ABC", "x\"y"})};
 }
 
-TEST(ReportFormats, TextAndCsvGiveTheReportsOfTheirBuilders) {
-    for (const std::vector<ResultRow>& rows : {std::vector<ResultRow>{}, MixedRows()}) {
-        EXPECT_EQ(BuildReport(ReportFormat::Text, rows), BuildTextReport(rows));
-        EXPECT_EQ(BuildReport(ReportFormat::Csv, rows), BuildCsvReport(rows));
-    }
+TEST(ReportFormats, MatchesListsTheMatchesOfEveryFinishedRow) {
     EXPECT_EQ(BuildReport(ReportFormat::Matches, MixedRows()), "abc\nABC\nabc\nABC\nx\"y\n");
 }
 
