@@ -4,19 +4,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
+
+#include "core/PlannedRows.h"
 
 namespace velmora::cli {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(const std::vector<std::string>& paths);
+    ProgressLine();
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void RowFinished(size_t index);
+    // Rows planned for the search, in row order; the total grows as a file list is read.
+    void AddRows(const std::vector<PlannedRow>& rows);
+    // The next row in order is finished.
+    void RowFinished();
     // Redraws the line when it is due.
     void Tick();
     // Removes the line, so that a message or the end of the run starts at the left margin.
@@ -25,7 +31,8 @@ public:
 private:
     bool m_enabled;
     bool m_shown = false;
-    std::vector<uint64_t> m_sizes;
+    std::deque<uint64_t> m_sizes;  // of the rows planned and not finished
+    size_t m_totalFiles = 0;
     uint64_t m_totalBytes = 0;
     uint64_t m_doneBytes = 0;
     size_t m_doneFiles = 0;

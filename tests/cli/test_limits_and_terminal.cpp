@@ -78,6 +78,30 @@ TEST(Limits, ThreadsThatCannotBeMadeLeaveTheWorkToTheOthers) {
     }
 }
 
+// Under an address-space limit the pattern library finds no memory for its JIT's code and the
+// search runs on its interpreter: still in time linear in the line, however dense the matches (a
+// search in quadratic time would not end before the run's time limit), with the same matches.
+TEST(Limits, WithoutTheJitADenseLineStaysLinear) {
+    TempDir dir;
+    std::string line;
+    constexpr int kLinks = 1'000'000;
+    for (int link = 0; link < kLinks; ++link) {
+        line += "http://a" + std::to_string(link) + ".example/x ";
+    }
+    dir.Write("dense.txt", line);
+    const RunResult normal = RunExtract({"-f", "csv", dir / "dense.txt"});
+    ASSERT_EQ(normal.exitCode, 0) << normal.err;
+    EXPECT_EQ(normal.err, "");
+    const RunResult limited = RunExtract({"-f", "csv", dir / "dense.txt"}, {}, {}, {}, 0, rlim_t{400'000} << 10);
+    ASSERT_EQ(limited.exitCode, 0) << limited.err;
+    EXPECT_TRUE(limited.out == normal.out);
+    EXPECT_NE(limited.out.find(";\"" + std::to_string(kLinks) + "\";"), std::string::npos);
+    // Said once, however many threads and files.
+    EXPECT_EQ(limited.err,
+              "velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, more "
+              "slowly\n");
+}
+
 // Runs velmora-extract with standard output and standard error on one pseudo-terminal, reading
 // slowly like a busy terminal, so that the run lasts long enough for the progress line to show.
 struct TerminalRun {
