@@ -72,12 +72,12 @@ bool FileListReader::Fill(bool wait) {
 FileListReader::Result FileListReader::Next(std::string& entry, bool wait) {
     for (;;) {
         const std::size_t end = m_buffer.find(m_separator, std::max(m_start, m_scanned));
-        m_scanned = m_buffer.size();
         if (end != std::string::npos) {
             entry.assign(m_buffer, m_start, end - m_start);
             m_start = end + 1;
             return Result::Entry;
         }
+        m_scanned = m_buffer.size();
         if (m_buffer.size() - m_start > LongestListEntry) {
             throw AppError((m_name == "-" ? std::string("Cannot read standard input") :
                                             "Cannot read file \"" + FullPath(m_name) + "\"") +

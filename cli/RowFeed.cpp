@@ -29,13 +29,13 @@ RowFeed::RowFeed(const CommandLine& line, bool stdinOpen, std::vector<FileIdenti
 // to be had now (without wait) or at all.
 bool RowFeed::Step(bool wait) {
     if (m_nextPath < m_paths.size()) {
-        m_expansion.Add(m_paths[m_nextPath++]);
+        Expand([this] { m_expansion.Add(m_paths[m_nextPath++]); });
         return true;
     }
     if (m_list) {
         switch (m_list->Next(m_entry, wait)) {
             case FileListReader::Result::Entry:
-                m_expansion.Add(m_entry);
+                Expand([this] { m_expansion.Add(m_entry); });
                 return true;
             case FileListReader::Result::WouldBlock:
                 return false;
@@ -44,11 +44,10 @@ bool RowFeed::Step(bool wait) {
                 return true;
         }
     }
-    if (m_expansion.WalkNextFolder()) {
-        return true;
-    }
-    m_done = true;
-    return false;
+    bool walked = false;
+    Expand([this, &walked] { walked = m_expansion.WalkNextFolder(); });
+    m_done = m_done || !walked;
+    return walked;
 }
 
 void RowFeed::TakeFiles(std::vector<PlannedRow>& rows) {
@@ -58,16 +57,20 @@ void RowFeed::TakeFiles(std::vector<PlannedRow>& rows) {
 
 bool RowFeed::Next(std::vector<PlannedRow>& rows) {
     rows.clear();
+    while (!m_done && rows.size() < kBatchRows && Step(rows.empty())) {
+        TakeFiles(rows);
+    }
+    TakeFiles(rows);
+    return !rows.empty();
+}
+
+void RowFeed::Expand(const std::function<void()>& step) {
     try {
-        while (!m_done && rows.size() < kBatchRows && Step(rows.empty() && m_files.empty())) {
-            TakeFiles(rows);
-        }
+        step();
     } catch (const AppError& error) {
         m_failure = error.what();
         m_done = true;
     }
-    TakeFiles(rows);
-    return !rows.empty();
 }
 
 }  // namespace velmora::cli

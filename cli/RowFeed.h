@@ -25,9 +25,9 @@ public:
 
     // Plans the next batch into rows (emptied first); false once nothing is left. A batch ends at a
     // bound on its size, or where the list's writer has nothing more for now, so that what came is
-    // searched meanwhile. After a failure (an error line that cannot be built, a list that cannot
-    // be read) the rows found before it still come, and Failure() tells it once no row is left.
-    // Throws std::bad_alloc when memory runs out.
+    // searched meanwhile. After a failure of the expansion (an error line that cannot be built, a
+    // folder that memory ran out for) the rows found before it still come, and Failure() tells it.
+    // Throws AppError as FileListReader does, and std::bad_alloc when memory runs out.
     bool Next(std::vector<PlannedRow>& rows);
 
     // The failure that ended the entries early, empty when none did.
@@ -35,6 +35,8 @@ public:
 
 private:
     bool Step(bool wait);
+    // Runs a step of the expansion; its failure ends the entries.
+    void Expand(const std::function<void()>& step);
     void TakeFiles(std::vector<PlannedRow>& rows);
 
     const std::vector<std::string>& m_paths;

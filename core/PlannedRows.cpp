@@ -6,7 +6,6 @@ namespace velmora {
 
 void PlanRows(const std::vector<std::string>& files, int extractDepth, std::vector<PlannedRow>& rows) {
     if (extractDepth == 0) {
-        rows.reserve(rows.size() + files.size());
         for (const std::string& file : files) {
             rows.push_back({file, nullptr});
         }

@@ -33,6 +33,7 @@ constexpr uint32_t kOffsetPairs = 100;
 // would still succeed on our patterns; the stack only takes memory as it is used.
 constexpr size_t kJitStackStart = 64 * 1024;
 constexpr size_t kJitStackMax = 256 * 1024 * 1024;
+constexpr size_t kJitStackLeast = 1024 * 1024;
 
 // The first subject window of a match by the interpreter (see InterpretedMatch): a few lines of
 // text, so that dense matches cost little each, while a long gap doubles it a few times only.
@@ -134,7 +135,11 @@ public:
         : m_pattern(pattern), m_code(CompileOrThrow(pattern)), m_jitAllowed(jitAllowed) {
         m_matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
         if (jitAllowed && pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
-            m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+            // The stack's whole size is reserved at once: under an address-space limit a smaller
+            // one still lets the JIT run, and a match that needs more falls back to the interpreter.
+            for (size_t most = kJitStackMax; !m_jitStack && most >= kJitStackLeast; most /= 16) {
+                m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, most, nullptr));
+            }
             m_matchContext.reset(pcre2_match_context_create(nullptr));
             if (m_jitStack && m_matchContext) {
                 pcre2_jit_stack_assign(m_matchContext.get(), nullptr, m_jitStack.get());
