@@ -79,8 +79,8 @@ FileListReader::Result FileListReader::Next(std::string& entry, bool wait) {
         }
         m_scanned = m_buffer.size();
         if (m_buffer.size() - m_start > LongestListEntry) {
-            throw AppError((m_name == "-" ? std::string("Cannot read standard input") :
-                                            "Cannot read file \"" + FullPath(m_name) + "\"") +
+            throw AppError((m_name == "-" ? std::string("Cannot read standard input")
+                                          : "Cannot read file \"" + FullPath(m_name) + "\"") +
                            ". An entry is longer than " + std::to_string(LongestListEntry) + " bytes");
         }
         if (m_atEnd) {

@@ -28,11 +28,10 @@ struct RowPlan {
 };
 
 // Makes a pending row of each planned row and searches it as the extraction pass does, up to jobs
-// files at once. A row that cannot be made for want of memory fails as its search would. The consecutive members of one archive are searched by one thread in
-// order, so that the archive is read once. A row exists only from its search until rowFinished has seen it, so
-// memory holds only the rows searched ahead of the next one to hand back, and their number is
-// bounded. An exception from rowFinished stops the search and is passed on once every thread has
-// ended.
+// files at once. A row that cannot be made for want of memory fails as its search would. The consecutive members of one
+// archive are searched by one thread in order, so that the archive is read once. A row exists only from its search
+// until rowFinished has seen it, so memory holds only the rows searched ahead of the next one to hand back, and their
+// number is bounded. An exception from rowFinished stops the search and is passed on once every thread has ended.
 void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick);
 
 }  // namespace velmora::cli

@@ -91,8 +91,9 @@ public:
         }
         BuildLinkPatterns();
         if (!JitAvailable()) {
-            WriteMessage("velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, "
-                         "more slowly");
+            WriteMessage(
+                "velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, "
+                "more slowly");
         }
         m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText);
         m_plan.extractDepth = m_line.extractDepth;
@@ -129,7 +130,8 @@ private:
             m_progress.AddRows(m_plan.rows);
             m_stage = Stage::Searching;
             SearchInOrder(
-                m_plan, jobs, [this](size_t, const ResultRow& row, const std::string& failure) { Report(row, failure); },
+                m_plan, jobs,
+                [this](size_t, const ResultRow& row, const std::string& failure) { Report(row, failure); },
                 [this] { m_progress.Tick(); });
         }
         m_progress.Clear();

@@ -202,9 +202,9 @@ private:
         for (;;) {
             const bool cut = length - start > window;
             const PCRE2_SIZE end = cut ? start + window : length;
-            const int result = pcre2_match(m_code.get(), subject, end, start,
-                                           PCRE2_NOTEMPTY | PCRE2_NO_JIT | (cut ? PCRE2_PARTIAL_HARD : 0),
-                                           m_matchData.get(), nullptr);
+            const int result =
+                pcre2_match(m_code.get(), subject, end, start,
+                            PCRE2_NOTEMPTY | PCRE2_NO_JIT | (cut ? PCRE2_PARTIAL_HARD : 0), m_matchData.get(), nullptr);
             if (!cut || (result != PCRE2_ERROR_PARTIAL && result != PCRE2_ERROR_NOMATCH)) {
                 return result;
             }

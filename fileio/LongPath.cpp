@@ -63,8 +63,8 @@ constexpr size_t kMostOpenPieces = 64;
 
 // How many bytes of a and b agree from the front.
 size_t CommonLength(std::string_view a, std::string_view b) {
-    const auto mismatch = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())),
-                                        b.begin());
+    const auto mismatch =
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), b.size())), b.begin());
     return static_cast<size_t>(mismatch.first - a.begin());
 }
 

@@ -111,7 +111,8 @@ TEST(Limits, FileListOfAnyLengthInBoundedMemory) {
     }
     const std::string listFile = dir.Write("list", list);
     const rlim_t limit = rlim_t{30'000} << 10;
-    const RunResult run = RunExtract({"-j", "1", "-f", "matches", "--files-from", "-"}, dir.Path(), {}, listFile, 0, limit);
+    const RunResult run =
+        RunExtract({"-j", "1", "-f", "matches", "--files-from", "-"}, dir.Path(), {}, listFile, 0, limit);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_TRUE(run.out == expected);
 
@@ -150,8 +151,8 @@ TEST(Limits, WithoutTheJitADenseLineStaysLinear) {
                   "slowly\n");
     }
     if (AddressLimitsApply()) {
-        const RunResult limited = RunExtract({"-j", "1", "-f", "csv", dir / "dense.txt", dir / "dense.txt"}, {}, {},
-                                             {}, 0, rlim_t{400'000} << 10);
+        const RunResult limited = RunExtract({"-j", "1", "-f", "csv", dir / "dense.txt", dir / "dense.txt"}, {}, {}, {},
+                                             0, rlim_t{400'000} << 10);
         ASSERT_EQ(limited.exitCode, 0) << limited.err;
         EXPECT_TRUE(limited.out == normal.out);
     }

@@ -129,9 +129,7 @@ TEST_F(SettingsTest, OnlyTheFirstMebibyteOfAHugeFileIsRead) {
     while (bytes.size() < (size_t{3} << 20)) {
         bytes += "x=" + std::string(100, 'y') + "\r\n";
     }
-    {
-        std::ofstream(SettingsFile(), std::ios::binary) << bytes;
-    }
+    { std::ofstream(SettingsFile(), std::ios::binary) << bytes; }
     std::optional<Settings> settings;
     LoadSettings(settings, m_exeFolder, &m_controls);
     ASSERT_TRUE(settings);
