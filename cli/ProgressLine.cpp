@@ -38,9 +38,17 @@ void ProgressLine::AddRows(const std::vector<PlannedRow>& rows) {
     if (!m_enabled) {
         return;
     }
-    for (const PlannedRow& row : rows) {
+    // A member row counts the bytes of its archive on disk, once, when the last of the archive's
+    // consecutive rows is finished.
+    const auto fileOf = [&rows](size_t index) -> const std::string& {
+        return rows[index].member ? rows[index].member->archive : rows[index].caption;
+    };
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const bool archiveGoesOn = index + 1 < rows.size() && rows[index].member && rows[index + 1].member &&
+                                   fileOf(index + 1) == fileOf(index);
         struct stat info {};
-        const uint64_t size = stat(row.caption.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        const uint64_t size =
+            !archiveGoesOn && stat(fileOf(index).c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
         m_sizes.push_back(size);
         m_totalBytes += size;
     }
