@@ -72,6 +72,15 @@ extern const std::array<std::string, LinkPatternCount> LinkPatterns;
 // this checks that every built-in pattern compiles. Throws AppError naming the library's complaint.
 void BuildLinkPatterns();
 
+// Whether searches may use the pattern library's JIT compiler (by default they do, where it works).
+// Without it they run on the library's interpreter: slower, with the same matches, and still in time
+// linear in the bytes searched. Affects the searches that start after the call, on every thread.
+void SetJitAllowed(bool allowed);
+
+// True when searches can use the JIT compiler: it is allowed and compiles a pattern here.
+// Throws AppError as BuildLinkPatterns does.
+bool JitAvailable();
+
 // Makes every regular-expression metacharacter of text literal by a backslash before it.
 std::string EscapeRegExText(std::string_view text);
 

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/PlannedRows.h"
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
@@ -296,20 +297,14 @@ void TFormMain::ShowErrorSummary(const std::string& summary) {
 }
 
 void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth) {
+    std::vector<velmora::PlannedRow> planned;
+    velmora::PlanRows(paths, extractDepth, planned);
+    paths = {};
     // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
     std::vector<velmora::ResultRow> rows;
-    rows.reserve(paths.size());
-    for (std::string& path : paths) {
-        if (extractDepth == 0) {
-            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
-            continue;
-        }
-        // An archive stands for its members, in its place.
-        velmora::ListContainerRows(path, extractDepth, [&](velmora::ContainerRow found) {
-            velmora::ResultRow& row = rows.emplace_back(velmora::NewResultRow(std::move(found.caption), pattern));
-            row.extractDepth = extractDepth;
-            row.member = std::move(found.member);
-        });
+    rows.reserve(planned.size());
+    for (const velmora::PlannedRow& row : planned) {
+        rows.push_back(velmora::MakePendingRow(row, pattern, extractDepth));
     }
     m_model->AppendRows(std::move(rows));
 }
