@@ -36,6 +36,8 @@ void AppendRowHeading(std::string& out, const ResultRow& row) {
     AppendLine(out, "Status: ", row.statusText);
 }
 
+}  // namespace
+
 // A quote inside a value is doubled, so that a file name or a match holding one cannot end its
 // field early and shift the record's fields.
 void AppendCsvValue(std::string& out, std::string_view value) {
@@ -46,6 +48,8 @@ void AppendCsvValue(std::string& out, std::string_view value) {
     }
     out.append(value);
 }
+
+namespace {
 
 size_t MatchBytes(const ResultRow& row) {
     return row.matches ? row.matches->TotalBytes() + 2 * row.matches->Size() : 0;
