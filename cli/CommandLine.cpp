@@ -134,6 +134,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         {"files-from", required_argument, nullptr, kFilesFrom},
         {"null", no_argument, nullptr, '0'},
         {"no-header", no_argument, nullptr, kNoHeader},
+        {"check", no_argument, nullptr, kCheck},
+        {"per-host", required_argument, nullptr, kPerHost},
+        {"max-requests", required_argument, nullptr, kMaxRequests},
+        {"timeout", required_argument, nullptr, kTimeout},
+        {"check-private", no_argument, nullptr, kCheckPrivate},
+        {"cache-age", required_argument, nullptr, kCacheAge},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
@@ -154,7 +160,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 haveText = true;
                 break;
             case 'f':
-                line.format = ParseFormat(optarg);
+                if (std::string_view(optarg) == "check") {
+                    line.check.enabled = true;
+                } else {
+                    line.format = ParseFormat(optarg);
+                    line.formatGiven = true;
+                }
                 break;
             case 'o':
                 if (*optarg == '\0') {
@@ -202,7 +213,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case ':':
                 throw UsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
             default:
-                throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                if (!ApplyCheckOption(option, optarg, line.check)) {
+                    throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                }
         }
     }
     if (line.showHelp || line.showVersion) {
@@ -217,7 +230,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (line.nullSeparated && !line.filesFrom) {
         throw UsageError{"--null counts only with --files-from"};
     }
-    if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
+    if (line.check.enabled && line.formatGiven) {
+        throw UsageError{"--check writes only the format 'check'"};
+    }
+    if (!line.reportOptions.csvHeader && (line.format != ReportFormat::Csv || line.check.enabled)) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
     }
     const bool custom = IsCustomSearchType(line.searchType);
@@ -251,6 +267,8 @@ std::string HelpText() {
            " look for\n"
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
+           "                         check    each distinct link once with its verdict, as JSON Lines\n"
+           "                                  (the format of --check)\n"
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
@@ -262,7 +280,8 @@ std::string HelpText() {
            "      --files-from FILE\n"
            "                       search also the paths listed in FILE ('-': standard input), one a\n"
            "                       line, each as if named on the command line, after those named there\n"
-           "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n"
+           "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n" +
+           CheckOptionsHelp() +
            "      --language FILE  apply a language file first (the status words of the report); a bare\n"
            "                       name not found in the current folder is taken from the language\n"
            "                       files that came with the program (e.g. --language deutsch.lng)\n"
@@ -271,13 +290,15 @@ std::string HelpText() {
            "\n"
            "Files named come first, in the order given, then the files below each folder named, depth first.\n"
            "Exit status: 0 when all went well, 1 when a path, a folder or a file failed, 2 for a wrong\n"
-           "command line or an output file that cannot be created (found before anything is searched).\n"
+           "command line or an output file that cannot be created (found before anything is searched),\n"
+           "3 when --check found a broken link and nothing else failed.\n"
            "\n"
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
-           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
+           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
+           "  velmora-extract --check ~/site             which links are alive, which are dead\n";
 }
 
 }  // namespace velmora::cli

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/CheckOptions.h"
 #include "core/ReportFormat.h"
 
 namespace velmora::cli {
@@ -14,6 +15,8 @@ struct CommandLine {
     std::string customText;
     int extractDepth = 0;  // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
+    bool formatGiven = false;  // -f named a format of the rows
+    CheckCommand check;        // --check: the distinct links are checked and reported instead of the rows
     ReportOptions reportOptions;
     std::optional<std::string> outputFile;
     int jobs = 0;  // 0: one per core this process may run on

@@ -17,6 +17,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileList.h"
+#include "cli/LinkCheckRun.h"
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
@@ -36,6 +37,7 @@ using namespace velmora::cli;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitBrokenLinks = 3;
 
 // A control byte of a file name would be obeyed by a terminal (clear the screen, set its title),
 // so messages to one show those bytes escaped; a message that goes to a file keeps every byte.
@@ -123,7 +125,9 @@ void CreateWriter(std::optional<ReportWriter>& writer, const CommandLine& line, 
     }
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
     try {
-        writer.emplace(line.format, line.reportOptions, line.outputFile, std::move(beforeReport));
+        // Under --check no row is printed: the writer carries the check's lines alone.
+        const ReportFormat format = line.check.enabled ? ReportFormat::Matches : line.format;
+        writer.emplace(format, line.reportOptions, line.outputFile, std::move(beforeReport));
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         throw;
@@ -216,6 +220,11 @@ int Run(const CommandLine& line) {
     }
 
     progress.emplace(plan.paths);
+    std::optional<DistinctLinks> links;
+    if (line.check.enabled) {
+        links.emplace();
+    }
+    bool anyBroken = false;
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     Stage stage = Stage::Searching;
     try {
@@ -227,14 +236,21 @@ int Run(const CommandLine& line) {
                     progress->Clear();
                     WriteMessage(failure);
                 }
-                stage = Stage::Writing;
-                writer->AddRow(row, failure);
-                stage = Stage::Searching;
+                if (links) {
+                    links->AddRow(row);
+                } else {
+                    stage = Stage::Writing;
+                    writer->AddRow(row, failure);
+                    stage = Stage::Searching;
+                }
                 progress->RowFinished(index);
             },
             [&progress] { progress->Tick(); });
         progress->Clear();
         stage = Stage::Writing;
+        if (links) {
+            anyBroken = RunLinkCheck(*links, line.check.settings, *writer, WriteMessage);
+        }
         writer->Finish();
     } catch (const std::bad_alloc&) {
         progress->Clear();
@@ -244,7 +260,7 @@ int Run(const CommandLine& line) {
     if (!expansionFailure.empty()) {
         WriteMessage(expansionFailure);
     }
-    return failed ? kExitFailed : 0;
+    return failed ? kExitFailed : anyBroken ? kExitBrokenLinks : 0;
 }
 
 }  // namespace
