@@ -33,6 +33,7 @@
 #include "ui/ApplicationTitle.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
+#include "ui/TLinksView.h"
 #include "ui/TResultCommands.h"
 #include "ui/Unit2.h"
 
@@ -171,6 +172,7 @@ void TFormMain::CreateActions() {
     makeAction(Invertselection1, "Invertselection1", "&Invert selection", QKeySequence(Qt::CTRL | Qt::Key_I),
                &TFormMain::Invertselection1Click);
     makeAction(Find1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::btnFindClick);
+    makeAction(CheckLinks1, "CheckLinks1", "Check &links", QKeySequence(), &TFormMain::CheckLinks1Click);
     // Index and About are kept hidden and disabled, so their keys do nothing.
     makeAction(Index1, "Index1", "&Index", QKeySequence(Qt::Key_F1), nullptr);
     makeAction(Homepage1, "Homepage1", "Home Page", QKeySequence(), &TFormMain::Homepage1Click);
@@ -212,6 +214,8 @@ void TFormMain::CreateMenus() {
     Edit1->addAction(Invertselection1);
     separator(Edit1, "N5");
     Edit1->addAction(Find1);
+    separator(Edit1, "N6");
+    Edit1->addAction(CheckLinks1);
 
     Help1 = makeMenu("Help1", "&Help");
     Help1->addAction(Index1);
@@ -391,6 +395,11 @@ void TFormMain::Homepage1Click() {
 
 void TFormMain::TechSupport1Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePageAddress) + QStringLiteral("support/")));
+}
+
+// The links of the selected rows (of all rows when none is selected) in a window of their own.
+void TFormMain::CheckLinks1Click() {
+    OpenLinksView(this, Model().Rows(), lvResults->selectionModel()->selection());
 }
 
 // ---------------------------------------------------------------------------------------------
