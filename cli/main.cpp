@@ -219,7 +219,7 @@ int Run(const CommandLine& line) {
         }
     }
 
-    progress.emplace(plan.paths);
+    progress.emplace(plan.paths, plan.members);
     std::optional<DistinctLinks> links;
     if (line.check.enabled) {
         links.emplace();
