@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines, Hosts };
 
 struct ReportFormatInfo {
     ReportFormat format;
