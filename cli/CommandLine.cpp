@@ -29,6 +29,12 @@ constexpr OptionRow kOptionRows[] = {
     {"files-from", 0, OptionValue::File, "search also the paths listed in a file", false},
     {"null", '0', OptionValue::None, "the list's entries end in a NUL byte", false},
     {"merge-unique", 0, OptionValue::None, "merge unique or hosts reports of batches into one", false},
+    {"check", 0, OptionValue::None, "check the links found", false, kCheck},
+    {"per-host", 0, OptionValue::Text, "requests at once to one host", false, kPerHost},
+    {"max-requests", 0, OptionValue::Text, "requests at once in all", false, kMaxRequests},
+    {"timeout", 0, OptionValue::Text, "seconds a request may take", false, kTimeout},
+    {"check-private", 0, OptionValue::None, "also check links to private addresses", false, kCheckPrivate},
+    {"cache-age", 0, OptionValue::Text, "how long a verdict is kept (0: no cache)", false, kCacheAge},
     {"language", 0, OptionValue::LanguageFile, "apply a language file first", false},
     {"help", 0, OptionValue::None, "show the help and exit", true},
     {"version", 0, OptionValue::None, "show the version and exit", true},
@@ -38,6 +44,9 @@ constexpr OptionRow kOptionRows[] = {
 // What getopt returns for the row at index: its letter, or for a long option only a code past every
 // character.
 constexpr int OptionCode(size_t index) {
+    if (kOptionRows[index].code != 0) {
+        return kOptionRows[index].code;
+    }
     return kOptionRows[index].letter != 0 ? kOptionRows[index].letter : 256 + static_cast<int>(index);
 }
 
@@ -233,7 +242,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 haveText = true;
                 break;
             case 'f':
-                line.format = ParseFormat(optarg);
+                if (std::string_view(optarg) == "check") {
+                    line.check.enabled = true;
+                } else {
+                    line.format = ParseFormat(optarg);
+                    line.formatGiven = true;
+                }
                 break;
             case 'o':
                 if (*optarg == '\0') {
@@ -290,7 +304,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case ':':
                 throw UsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
             default:
-                throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                if (!ApplyCheckOption(option, optarg, line.check)) {
+                    throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                }
         }
     }
     if (line.showHelp || line.showVersion || line.completionsShell) {
@@ -309,7 +325,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (line.nullSeparated && !line.filesFrom) {
         throw UsageError{"--null counts only with --files-from"};
     }
-    if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
+    if (line.check.enabled && line.formatGiven) {
+        throw UsageError{"--check writes only the format 'check'"};
+    }
+    if (!line.reportOptions.csvHeader && (line.format != ReportFormat::Csv || line.check.enabled)) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
     }
     const bool custom = IsCustomSearchType(line.searchType);
@@ -346,6 +365,8 @@ std::string HelpText() {
            " look for\n"
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
+           "                         check    each distinct link once with its verdict, as JSON Lines\n"
+           "                                  (the format of --check)\n"
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
@@ -362,7 +383,8 @@ std::string HelpText() {
            "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n"
            "      --merge-unique   merge the 'unique' or 'hosts' reports of batches of files, given in\n"
            "                       batch order ('-': standard input, where they may follow each other),\n"
-           "                       into the report of one run over all the files\n"
+           "                       into the report of one run over all the files\n" +
+           CheckOptionsHelp() +
            "      --language FILE  apply a language file first (the status words of the report); a bare\n"
            "                       name not found in the current folder is taken from the language\n"
            "                       files that came with the program (e.g. --language deutsch.lng)\n"
@@ -373,14 +395,16 @@ std::string HelpText() {
            "Exit status: 0 when all went well, 1 when a path, a folder or a file failed, 2 for a wrong\n"
            "command line or an output file that cannot be created (found before anything is searched);\n"
            "with --merge-unique, 2 also for a report that cannot be read or holds a line that is no\n"
-           "report line (the message names file and line), and nothing is written.\n"
+           "report line (the message names file and line), and nothing is written; 3 when --check\n"
+           "found a broken link and nothing else failed.\n"
            "\n"
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
            "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
-           "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n";
+           "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n"
+           "  velmora-extract --check ~/site             which links are alive, which are dead\n";
 }
 
 }  // namespace velmora::cli

@@ -134,6 +134,11 @@ void ReportWriter::AddRow(const ResultRow& row, std::string_view failure) {
     FlushWhenFull();
 }
 
+void ReportWriter::AddText(std::string_view text) {
+    m_buffer += text;
+    FlushWhenFull();
+}
+
 void ReportWriter::FlushWhenFull() {
     if (m_buffer.size() >= kFlushSize) {
         Flush();

@@ -15,6 +15,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Completions.h"
+#include "cli/LinkCheckRun.h"
 #include "cli/MergeReports.h"
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
@@ -34,6 +35,7 @@ using namespace velmora::cli;
 
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitBrokenLinks = 3;
 
 // What the run is doing, for the message when memory runs out outside the search of one file (that
 // one is the file's own failure).
@@ -83,7 +85,9 @@ public:
             beforeReport = [this] { m_progress.Clear(); };
         }
         try {
-            m_writer.emplace(m_line.format, m_line.reportOptions, m_line.outputFile, beforeReport);
+            // Under --check no row is printed: the writer carries the check's lines alone.
+            const ReportFormat format = m_line.check.enabled ? ReportFormat::Matches : m_line.format;
+            m_writer.emplace(format, m_line.reportOptions, m_line.outputFile, beforeReport);
             if (m_line.languageFile) {
                 ApplyLanguageOption(*m_line.languageFile);
             }
@@ -99,6 +103,9 @@ public:
         }
         m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText);
         m_plan.extractDepth = m_line.extractDepth;
+        if (m_line.check.enabled) {
+            m_links.emplace();
+        }
 
         // When an error line cannot be worded, the files found before are still searched and reported,
         // as the window keeps their rows, and the reason follows the report.
@@ -118,7 +125,7 @@ public:
             WriteMessage(feed.Failure());
             m_failed = true;
         }
-        return m_failed ? kExitFailed : 0;
+        return m_failed ? kExitFailed : m_anyBroken ? kExitBrokenLinks : 0;
     }
 
 private:
@@ -138,6 +145,9 @@ private:
         }
         m_progress.Clear();
         m_stage = Stage::Writing;
+        if (m_links) {
+            m_anyBroken = RunLinkCheck(*m_links, m_line.check.settings, *m_writer, WriteMessage);
+        }
         m_writer->Finish();
     }
 
@@ -147,9 +157,13 @@ private:
             m_progress.Clear();
             WriteMessage(failure);
         }
-        m_stage = Stage::Writing;
-        m_writer->AddRow(row, failure);
-        m_stage = Stage::Searching;
+        if (m_links) {
+            m_links->AddRow(row);
+        } else {
+            m_stage = Stage::Writing;
+            m_writer->AddRow(row, failure);
+            m_stage = Stage::Searching;
+        }
         m_progress.RowFinished();
     }
 
@@ -157,8 +171,10 @@ private:
     ProgressLine m_progress;
     std::optional<ReportWriter> m_writer;
     RowPlan m_plan;
+    std::optional<DistinctLinks> m_links;  // under --check: the links found, judged at the end
     Stage m_stage = Stage::Listing;
     bool m_failed = false;
+    bool m_anyBroken = false;
 };
 
 // A standard input closed by the caller (0<&-) must not be taken by the first file the run opens,

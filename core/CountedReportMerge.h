@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/DistinctTextCounts.h"
-#include "core/reports.h"
+#include "core/ReportPrinter.h"
 
 namespace velmora {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/reports.h"
+#include "core/ReportPrinter.h"
 
 namespace velmora {
 

@@ -27,6 +27,7 @@
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/TFindDialog.h"
+#include "ui/TLinksView.h"
 #include "ui/TResultCommands.h"
 #include "ui/Unit2.h"
 
@@ -131,6 +132,11 @@ void TFormMain::Homepage1Click() {
 
 void TFormMain::TechSupport1Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePageAddress) + QStringLiteral("support/")));
+}
+
+// The links of the selected rows (of all rows when none is selected) in a window of their own.
+void TFormMain::CheckLinks1Click() {
+    OpenLinksView(this, Model().Rows(), lvResults->selectionModel()->selection());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -83,6 +83,7 @@ public:
     void Invertselection1Click();
     void Homepage1Click();
     void TechSupport1Click();
+    void CheckLinks1Click();
     void lvResultsSelectItem();
     void lvResultsDeletion(velmora::ResultRow& row);
     void TimerProcessActiveTimer();
@@ -154,6 +155,7 @@ private:
     QAction* SelectAll1 = nullptr;
     QAction* Invertselection1 = nullptr;
     QAction* Find1 = nullptr;
+    QAction* CheckLinks1 = nullptr;
     QAction* Index1 = nullptr;
     QAction* Homepage1 = nullptr;
     QAction* TechSupport1 = nullptr;

@@ -108,6 +108,7 @@ void TFormMain::CreateActions() {
     makeAction(Invertselection1, "Invertselection1", "&Invert selection", QKeySequence(Qt::CTRL | Qt::Key_I),
                &TFormMain::Invertselection1Click);
     makeAction(Find1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::btnFindClick);
+    makeAction(CheckLinks1, "CheckLinks1", "Check &links", QKeySequence(), &TFormMain::CheckLinks1Click);
     // Index and About are kept hidden and disabled, so their keys do nothing.
     makeAction(Index1, "Index1", "&Index", QKeySequence(Qt::Key_F1), nullptr);
     makeAction(Homepage1, "Homepage1", "Home Page", QKeySequence(), &TFormMain::Homepage1Click);
@@ -149,6 +150,8 @@ void TFormMain::CreateMenus() {
     Edit1->addAction(Invertselection1);
     separator(Edit1, "N5");
     Edit1->addAction(Find1);
+    separator(Edit1, "N6");
+    Edit1->addAction(CheckLinks1);
 
     Help1 = makeMenu("Help1", "&Help");
     Help1->addAction(Index1);

@@ -235,7 +235,9 @@ void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
     QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
     QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
     QCOMPARE(fixture.Child<QMenu>("File1")->actions().size(), 7);
-    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().size(), 7);
+    // The designed entries of Edit, then a separator and Check links.
+    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().size(), 9);
+    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().at(6)->objectName(), QStringLiteral("Find1"));
 
     const QStringList columns{"File name/path", "Matches found", "Time elapsed", "Status"};
     for (int column = 0; column < columns.size(); ++column) {
