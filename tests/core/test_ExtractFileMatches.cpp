@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlaceReference.h"
 #include "TempDir.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -17,6 +18,9 @@
 namespace velmora {
 namespace {
 
+using testing::Offsets;
+using testing::RecordedPlaces;
+using testing::ReferencePlaces;
 using testing::TempDir;
 
 std::vector<std::string> Lines(const MatchList& list) {
@@ -39,19 +43,24 @@ std::vector<std::string> PatternsUnderTest() {
 }
 
 // Compares the block reader with one search over the whole file, for every pattern and for block
-// sizes that put a block border at every place of a short text.
+// sizes that put a block border at every place of a short text: the same matches at the same
+// offsets, and each one's line, column and context as the whole text shows them.
 void ExpectSameAsWholeText(const std::string& path, const std::vector<std::string>& patterns) {
     const std::string text = ReadFileText(path);
     for (const std::string& pattern : patterns) {
         MatchList expected;
         ExtractMatches(text, pattern, true, expected);
+        const auto expectedPlaces = ReferencePlaces(text, expected);
         for (const size_t blockBytes :
              {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{13}, size_t{64}, DefaultBlockBytes}) {
             MatchList found;
             found.Append("left over");
-            ExtractFileMatches(path, pattern, found, blockBytes);
+            MatchPlaces places(true);
+            ExtractFileMatches(path, pattern, found, blockBytes, nullptr, &places);
             ASSERT_EQ(Lines(found), Lines(expected))
                 << "pattern " << pattern << ", block " << blockBytes << ", text " << ::testing::PrintToString(text);
+            ASSERT_EQ(Offsets(found), Offsets(expected)) << "pattern " << pattern << ", block " << blockBytes;
+            ASSERT_EQ(RecordedPlaces(places), expectedPlaces) << "pattern " << pattern << ", block " << blockBytes;
         }
     }
 }
@@ -225,11 +234,13 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
         for (size_t p = 0; p < std::size(patterns); ++p) {
             const std::string& pattern = patterns[p];
             MatchList expected;
-            ExtractFileMatches(path, pattern, expected);
+            MatchPlaces expectedPlaces;
+            ExtractFileMatches(path, pattern, expected, DefaultBlockBytes, nullptr, &expectedPlaces);
             ThreadsForParts threads(3);
             MatchList found;
             found.Append("left over");
-            ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads);
+            MatchPlaces places;
+            ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads, &places);
             if (test.parts[p] == 0) {
                 EXPECT_GT(threads.partsRun, 1u) << test.name << ", " << pattern;
             } else {
@@ -237,6 +248,9 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
             }
             ASSERT_EQ(found.Size(), expected.Size()) << test.name << ", " << pattern;
             EXPECT_TRUE(found == expected) << test.name << ", " << pattern;
+            // The parts count their lines apart; joined, every match has its place in the file.
+            EXPECT_TRUE(Offsets(found) == Offsets(expected)) << test.name << ", " << pattern;
+            EXPECT_TRUE(RecordedPlaces(places) == RecordedPlaces(expectedPlaces)) << test.name << ", " << pattern;
         }
     }
 }
