@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxJobs = 1024;
 constexpr int kMaxExtractDepth = 100;
 
-enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader };
+enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader, kColumn };
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -134,6 +134,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         {"files-from", required_argument, nullptr, kFilesFrom},
         {"null", no_argument, nullptr, '0'},
         {"no-header", no_argument, nullptr, kNoHeader},
+        {"with-filename", no_argument, nullptr, 'H'},
+        {"line-number", no_argument, nullptr, 'n'},
+        {"column", no_argument, nullptr, kColumn},
+        {"byte-offset", no_argument, nullptr, 'b'},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
@@ -141,7 +145,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     opterr = 0;  // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
-        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0d:", kOptions, nullptr);
+        const int option = getopt_long(argc, argv, ":t:x:f:o:j:0d:Hnb", kOptions, nullptr);
         if (option == -1) {
             break;
         }
@@ -193,6 +197,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case kNoHeader:
                 line.reportOptions.csvHeader = false;
                 break;
+            case 'H':
+                line.reportOptions.withFilename = true;
+                break;
+            case 'n':
+                line.reportOptions.lineNumber = true;
+                break;
+            case kColumn:
+                line.reportOptions.column = true;
+                break;
+            case 'b':
+                line.reportOptions.byteOffset = true;
+                break;
             case kHelp:
                 line.showHelp = true;
                 break;
@@ -219,6 +235,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
+    }
+    const ReportOptions& options = line.reportOptions;
+    if ((options.withFilename || options.lineNumber || options.column || options.byteOffset) &&
+        line.format != ReportFormat::Matches) {
+        throw UsageError{
+            "--with-filename, --line-number, --column and --byte-offset count only for the format "
+            "'matches'"};
     }
     const bool custom = IsCustomSearchType(line.searchType);
     if (custom && !haveText) {
@@ -252,6 +275,12 @@ std::string HelpText() {
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
+           "  -H, --with-filename  with -f matches: the file's path before each match, then ':'\n"
+           "  -n, --line-number    with -f matches: the match's line (1 + the LF bytes before it), ':'\n"
+           "      --column         with -f matches: its column (1 + the bytes since the last LF), ':'\n"
+           "  -b, --byte-offset    with -f matches: its offset in the text searched (from 0), ':'\n"
+           "                       (in the order path:line:column:offset:match; at an extract depth the\n"
+           "                       text searched is the decoded one)\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
            "                       file of 16 MB or more is cut into parts that all of them search;\n"
@@ -276,6 +305,7 @@ std::string HelpText() {
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
+           "  velmora-extract -f matches -H -n --column -b ~/site   where each link stands\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
            "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
 }

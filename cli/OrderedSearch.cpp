@@ -29,7 +29,10 @@ constexpr size_t kWaitingBudget = size_t{64} << 20;
 size_t RowBytes(const ResultRow& row) {
     size_t bytes = sizeof(ResultRow) + row.path.size();
     if (row.matches) {
-        bytes += row.matches->TotalBytes() + row.matches->Size() * sizeof(size_t);
+        bytes += row.matches->HeldBytes();
+    }
+    if (row.places) {
+        bytes += row.places->HeldBytes();
     }
     return bytes;
 }
@@ -48,6 +51,7 @@ void SearchRow(ResultRow& row, std::string& failure, ContainerReader& containers
 ResultRow MakeRow(const RowPlan& plan, size_t index) {
     ResultRow row = NewResultRow(plan.paths[index], plan.pattern);
     row.extractDepth = plan.extractDepth;
+    row.detail = plan.detail;
     if (!plan.members.empty()) {
         row.member = plan.members[index];
     }

@@ -26,6 +26,7 @@ struct RowPlan {
     std::vector<std::shared_ptr<const MemberPlace>> members;
     std::string pattern;
     int extractDepth = 0;
+    MatchDetail detail = MatchDetail::None;  // what each row's search works out beside its matches
 };
 
 // Makes a new row for each path with the pattern and searches it as the extraction pass does, up

@@ -206,7 +206,7 @@ int Run(const CommandLine& line) {
     if (!errorSummary.empty()) {
         WriteMessage(errorSummary);
     }
-    RowPlan plan{std::move(paths), {}, pattern, line.extractDepth};
+    RowPlan plan{std::move(paths), {}, pattern, line.extractDepth, DetailForReport(line.format, line.reportOptions)};
     if (plan.extractDepth > 0) {
         try {
             ListContainerMembers(plan);

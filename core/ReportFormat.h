@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines, Hits };
 
 struct ReportFormatInfo {
     ReportFormat format;
@@ -29,7 +29,16 @@ std::span<const ReportFormatInfo> ReportFormats();
 // Choices that only the command line offers; the defaults give the reports the window saves.
 struct ReportOptions {
     bool csvHeader = true;  // false: the CSV report starts with its first record, so that reports concatenate
+    // What the format "matches" writes before each match, in this order, each followed by ':': the
+    // row's caption, the match's line, its column and its offset in the text searched.
+    bool withFilename = false;
+    bool lineNumber = false;
+    bool column = false;
+    bool byteOffset = false;
 };
+
+// What the search of each row must work out beside the matches for a report.
+MatchDetail DetailForReport(ReportFormat format, const ReportOptions& options);
 
 // Writes one report: its start, then each row as it comes, then its end, each appended to out.
 class ReportPrinter {
