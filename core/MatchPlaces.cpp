@@ -72,25 +72,36 @@ void LineWalker::Continue(const LineWalker& next) {
     m_at = next.m_at;
 }
 
-void MatchPlaces::Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first) {
+MatchContext ContextAround(std::string_view block, uint64_t blockStart, uint64_t lineStart, uint64_t offset,
+                           uint64_t length) {
     const uint64_t blockEnd = blockStart + block.size();
-    for (std::size_t index = first; index < list.Size(); ++index) {
+    lineStart = std::max(lineStart, blockStart);
+    offset = std::clamp(offset, blockStart, blockEnd);
+    const uint64_t from = std::max(lineStart, offset >= MatchContextBytes ? offset - MatchContextBytes : 0);
+    const uint64_t end = std::min(offset + length, blockEnd);
+    const std::string_view rest = block.substr(end - blockStart, MatchContextBytes);
+    return {block.substr(from - blockStart, offset - from), rest.substr(0, rest.find('\n'))};
+}
+
+void MatchPlaces::Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first) {
+    RecordMatches(block, blockStart, list, first, list.Size());
+    m_walker.FinishBlock(block, blockStart);
+}
+
+void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
+                                std::size_t last) {
+    for (std::size_t index = first; index < last; ++index) {
         const uint64_t offset = list.Offset(index);
         const LinePlace place = m_walker.Place(block, blockStart, offset);
         m_lines.Append(place.line);
         m_columns.Append(place.column);
-        if (!m_withContext) {
-            continue;
+        if (m_withContext) {
+            const MatchContext context =
+                ContextAround(block, blockStart, offset - (place.column - 1), offset, list[index].size());
+            m_before.Append(context.before);
+            m_after.Append(context.after);
         }
-        // The line of the match begins at the walker's line start, or where the block does.
-        const uint64_t lineStart = std::max(m_walker.LineStart(), blockStart);
-        const uint64_t before = std::max(lineStart, offset >= MatchContextBytes ? offset - MatchContextBytes : 0);
-        m_before.Append(block.substr(before - blockStart, offset - before), before);
-        const uint64_t end = std::min(offset + list[index].size(), blockEnd);
-        const std::string_view rest = block.substr(end - blockStart, MatchContextBytes);
-        m_after.Append(rest.substr(0, rest.find('\n')), end);
     }
-    m_walker.FinishBlock(block, blockStart);
 }
 
 void MatchPlaces::AppendPart(const MatchPlaces& part) {

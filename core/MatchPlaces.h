@@ -23,6 +23,17 @@ struct LinePlace {
 // How far the context of a match reaches on each side, within its line.
 inline constexpr std::size_t MatchContextBytes = 80;
 
+// The bytes before and after a match on its line, up to MatchContextBytes each.
+struct MatchContext {
+    std::string_view before;
+    std::string_view after;
+};
+
+// The context of the match of length bytes at offset, whose line begins at lineStart, in block (the
+// bytes of the text from blockStart on): cut where the line or the block ends.
+MatchContext ContextAround(std::string_view block, uint64_t blockStart, uint64_t lineStart, uint64_t offset,
+                           uint64_t length);
+
 // The number of LF bytes in [begin, end).
 std::size_t CountLineEnds(const char* begin, const char* end);
 
@@ -72,6 +83,10 @@ public:
     // Records the matches of list from index first on, which all begin in block (the bytes of the text
     // from blockStart on), and counts the block to its end.
     void Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first);
+    // Records the matches of list from first up to last (not included), which all begin in block, and
+    // counts no further than the last of them: the matches after them may follow in the same block.
+    void RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
+                       std::size_t last);
 
     // Appends the places of the part of the text that follows the text recorded here, recorded by
     // places that began where that part begins: its lines and first-line columns are made to count
