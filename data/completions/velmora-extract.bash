@@ -10,7 +10,7 @@ _velmora_extract() {
             return
             ;;
         -f | --format)
-            COMPREPLY=($(compgen -W "text csv matches" -- "$cur"))
+            COMPREPLY=($(compgen -W "text csv matches unique jsonl hits" -- "$cur"))
             return
             ;;
         -j | --jobs)
@@ -34,7 +34,7 @@ _velmora_extract() {
             ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-t --type -x --text -f --format -o --output -j --jobs --language --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "-t --type -x --text -f --format -o --output -j --jobs -H --with-filename -n --line-number --column -b --byte-offset --language --help --version" -- "$cur"))
         return
     fi
     compopt -o filenames
