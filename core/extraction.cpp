@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -83,6 +84,27 @@ void SearchBlock(std::string_view block, uint64_t blockStart, const std::string&
     }
 }
 
+// Where a block of data ends: just after its last line end among the bytes from from to held, else
+// (unless linesOnly) just after the last byte there that no match can hold; 0 when there is none.
+size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& pattern,
+                std::optional<std::array<bool, 256>>& outside, bool linesOnly) {
+    if (const auto* lineEnd = static_cast<const char*>(memrchr(data + from, '\n', held - from))) {
+        return static_cast<size_t>(lineEnd - data) + 1;
+    }
+    if (linesOnly) {
+        return 0;
+    }
+    if (!outside) {
+        outside = BytesOutsideMatches(pattern);
+    }
+    for (size_t end = held; end > from; --end) {
+        if ((*outside)[static_cast<unsigned char>(data[end - 1])]) {
+            return end;
+        }
+    }
+    return 0;
+}
+
 void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes,
                                    MatchPlaces* places, uint64_t sourceStart) {
     list.Clear();
@@ -98,10 +120,15 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         }
         return;
     }
-    // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
-    // in the buffer and begin the next block. A line longer than the buffer doubles it, for that line
+    // Each block ends just after a line end, or within a long line just after a byte that no match
+    // can hold, as the parts of a large file do; the bytes behind it stay in the buffer and begin
+    // the next block. Only a run without such a byte longer than the buffer doubles it, for that run
     // only: the next block is again one block beyond what is held, so that the bytes being searched
     // stay in the processor's cache. The buffer's memory is kept until the source has been read.
+    // Worked out at the first line longer than a block: it costs a compile of the pattern.
+    std::optional<std::array<bool, 256>> outside;
+    // The text around a match reaches to its line's ends: such blocks end only at a line end.
+    const bool contextWanted = places != nullptr && places->WithContext();
     const size_t block = std::max<size_t>(blockBytes, 1);
     size_t capacity = block;
     size_t held = 0;
@@ -117,13 +144,12 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
             }
             return;
         }
-        // The held bytes before this read hold no line end: only the new ones need looking at.
-        const auto* lineEnd = static_cast<const char*>(memrchr(data + held - got, '\n', got));
-        if (lineEnd == nullptr) {
+        // The held bytes before this read hold no place to cut: only the new ones need looking at.
+        const size_t blockEnd = BlockEnd(data, held - got, held, pattern, outside, contextWanted);
+        if (blockEnd == 0) {
             capacity *= 2;
             continue;
         }
-        const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
         SearchBlock(std::string_view(data, blockEnd), blockStart, pattern, list, source, places);
         blockStart += blockEnd;
         held -= blockEnd;
@@ -295,9 +321,6 @@ void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* p
         } catch (const std::bad_alloc&) {
             reader.Close();
             throw AppError("Not enough memory to search file \"" + FullPath(row.path) + "\"");
-        } catch (...) {
-            reader.Close();  // what failed part-way is read again from the start next time
-            throw;
         }
     }
     // Nothing below can fail, so a row that raised above keeps all its texts.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@ using testing::Offsets;
 using testing::RecordedPlaces;
 using testing::ReferencePlaces;
 using testing::TempDir;
+using testing::WithoutContext;
 
 std::vector<std::string> Lines(const MatchList& list) {
     return {list.begin(), list.end()};
@@ -61,6 +63,13 @@ void ExpectSameAsWholeText(const std::string& path, const std::vector<std::strin
                 << "pattern " << pattern << ", block " << blockBytes << ", text " << ::testing::PrintToString(text);
             ASSERT_EQ(Offsets(found), Offsets(expected)) << "pattern " << pattern << ", block " << blockBytes;
             ASSERT_EQ(RecordedPlaces(places), expectedPlaces) << "pattern " << pattern << ", block " << blockBytes;
+            // Without context a block may also end within a line; lines and columns count on across it.
+            MatchList again;
+            MatchPlaces linesOnly;
+            ExtractFileMatches(path, pattern, again, blockBytes, nullptr, &linesOnly);
+            ASSERT_EQ(Offsets(again), Offsets(expected)) << "pattern " << pattern << ", block " << blockBytes;
+            ASSERT_EQ(RecordedPlaces(linesOnly), WithoutContext(expectedPlaces))
+                << "pattern " << pattern << ", block " << blockBytes;
         }
     }
 }
@@ -114,6 +123,42 @@ TEST(ExtractFileMatches, LinesLongerThanTheBlock) {
     EXPECT_EQ(Lines(found), (std::vector<std::string>{"http://first", link, "http://b"}));
     ExtractFileMatches(path, PatternForSearchType(9, ""), found, 16);
     EXPECT_EQ(Lines(found), (std::vector<std::string>{std::string(50'000, '7')}));
+}
+
+// A source of one line of links, spaces between them, that tells the most it was asked for at once.
+class OneLongLine final : public ByteSource {
+public:
+    explicit OneLongLine(size_t links) : m_left(links * kLink.size()) {}
+    size_t Read(char* buffer, size_t size) override {
+        m_largestRead = std::max(m_largestRead, size);
+        const size_t given = std::min(size, m_left);
+        for (size_t i = 0; i < given; ++i) {
+            buffer[i] = kLink[(m_given + i) % kLink.size()];
+        }
+        m_given += given;
+        m_left -= given;
+        return given;
+    }
+    std::string Name() const override { return "one long line"; }
+    size_t LargestRead() const { return m_largestRead; }
+
+    static constexpr std::string_view kLink = "http://a.example/ ";
+
+private:
+    size_t m_left;
+    size_t m_given = 0;
+    size_t m_largestRead = 0;
+};
+
+TEST(ExtractSourceMatches, LineWithoutEndIsReadInBlocks) {
+    BuildLinkPatterns();
+    // 36 MB in one line: cut after a space, as a large file is, the buffer stays a few blocks.
+    const size_t links = 2'000'000;
+    OneLongLine source(links);
+    MatchList found;
+    ExtractSourceMatches(source, PatternForSearchType(3, ""), found, 64 << 10);
+    EXPECT_EQ(found.Size(), links);
+    EXPECT_LE(source.LargestRead(), size_t{256} << 10);
 }
 
 // Files in /proc report a size of 0 and hold text: both readers take them to their end.
