@@ -44,7 +44,10 @@ int TMatchesModel::rowCount(const QModelIndex& parent) const {
 }
 
 int TMatchesModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_distinct ? DistinctColumnCount : ColumnCount;
+    if (parent.isValid()) {
+        return 0;
+    }
+    return m_distinct ? static_cast<int>(DistinctColumnCount) : static_cast<int>(ColumnCount);
 }
 
 QVariant TMatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
