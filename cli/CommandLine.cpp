@@ -17,7 +17,7 @@ namespace {
 constexpr int kMaxJobs = 1024;
 constexpr int kMaxExtractDepth = 100;
 
-enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader, kColumn };
+enum LongOnly { kLanguage = 256, kHelp, kVersion, kFilesFrom, kNoHeader, kColumn, kMergeUnique };
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -118,6 +118,32 @@ std::string RefusedOptionReason(std::string_view word) {
     return "unknown option '" + std::string{'-', static_cast<char>(optopt)} + "'";
 }
 
+// The options that --merge-unique goes with: where to write, and those that need no search.
+bool IsMergeOption(int option) {
+    return option == 'o' || option == kMergeUnique || option == kHelp || option == kVersion || option == ':' ||
+           option == '?';
+}
+
+// An option as the help text names it: its long form, or its letter when it has none.
+std::string OptionName(int option, const struct option* options) {
+    for (; options->name != nullptr; ++options) {
+        if (options->val == option) {
+            return "--" + std::string(options->name);
+        }
+    }
+    return "-" + std::string(1, static_cast<char>(option));
+}
+
+// A merge reads reports, not files to search: an option of a search would be silently ignored.
+void CheckMergeLine(const CommandLine& line, const std::string& searchOption) {
+    if (!searchOption.empty()) {
+        throw UsageError{"--merge-unique takes no " + searchOption + ": it reads reports, not files to search"};
+    }
+    if (line.paths.empty()) {
+        throw UsageError{"--merge-unique needs the reports to merge ('-': standard input)"};
+    }
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
@@ -138,16 +164,21 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         {"line-number", no_argument, nullptr, 'n'},
         {"column", no_argument, nullptr, kColumn},
         {"byte-offset", no_argument, nullptr, 'b'},
+        {"merge-unique", no_argument, nullptr, kMergeUnique},
         {nullptr, 0, nullptr, 0},
     };
     CommandLine line;
     bool haveText = false;
-    opterr = 0;  // the reasons are worded here, on one line
+    std::string searchOption;  // the first option given that only a search takes
+    opterr = 0;                // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
         const int option = getopt_long(argc, argv, ":t:x:f:o:j:0d:Hnb", kOptions, nullptr);
         if (option == -1) {
             break;
+        }
+        if (searchOption.empty() && !IsMergeOption(option)) {
+            searchOption = OptionName(option, kOptions);
         }
         switch (option) {
             case 't':
@@ -209,6 +240,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case 'b':
                 line.reportOptions.byteOffset = true;
                 break;
+            case kMergeUnique:
+                line.mergeReports = true;
+                break;
             case kHelp:
                 line.showHelp = true;
                 break;
@@ -226,6 +260,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     }
     for (int index = optind; index < argc; ++index) {
         line.paths.emplace_back(argv[index]);
+    }
+    if (line.mergeReports) {
+        CheckMergeLine(line, searchOption);
+        return line;
     }
     if (line.paths.empty() && !line.filesFrom) {
         throw UsageError{"no file or folder named"};
@@ -260,6 +298,7 @@ std::string HelpText() {
         types += type;
     }
     return "Usage: velmora-extract [OPTIONS] PATH...\n"
+           "  or:  velmora-extract --merge-unique [-o FILE] REPORT...\n"
            "Searches every named file, and every file below every named folder, and reports the matches.\n"
            "\n"
            "  -t, --type TYPE      what to look for, letter case ignored, or its number 0-" +
@@ -292,6 +331,9 @@ std::string HelpText() {
            "                       search also the paths listed in FILE ('-': standard input), one a\n"
            "                       line, each as if named on the command line, after those named there\n"
            "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n"
+           "      --merge-unique   merge the 'unique' or 'hosts' reports of batches of files, given in\n"
+           "                       batch order ('-': standard input, where they may follow each other),\n"
+           "                       into the report of one run over all the files\n"
            "      --language FILE  apply a language file first (the status words of the report); a bare\n"
            "                       name not found in the current folder is taken from the language\n"
            "                       files that came with the program (e.g. --language deutsch.lng)\n"
@@ -300,14 +342,17 @@ std::string HelpText() {
            "\n"
            "Files named come first, in the order given, then the files below each folder named, depth first.\n"
            "Exit status: 0 when all went well, 1 when a path, a folder or a file failed, 2 for a wrong\n"
-           "command line or an output file that cannot be created (found before anything is searched).\n"
+           "command line or an output file that cannot be created (found before anything is searched);\n"
+           "with --merge-unique, 2 also for a report that cannot be read or holds a line that is no\n"
+           "report line (the message names file and line), and nothing is written.\n"
            "\n"
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
            "  velmora-extract -f matches -H -n --column -b ~/site   where each link stands\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
-           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
+           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
+           "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n";
 }
 
 }  // namespace velmora::cli

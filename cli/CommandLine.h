@@ -21,6 +21,7 @@ struct CommandLine {
     std::vector<std::string> paths;
     std::optional<std::string> filesFrom;  // a list of more paths, searched after those in paths; "-": stdin
     bool nullSeparated = false;            // the list's entries end in NUL instead of LF
+    bool mergeReports = false;             // paths are unique or hosts reports of batches, to be merged
     bool showHelp = false;
     bool showVersion = false;
 };

@@ -17,6 +17,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/FileList.h"
+#include "cli/MergeReports.h"
 #include "cli/OrderedSearch.h"
 #include "cli/ProgressLine.h"
 #include "cli/ReportWriter.h"
@@ -247,6 +248,20 @@ int Run(const CommandLine& line) {
     return failed ? kExitFailed : 0;
 }
 
+// A merge writes all or nothing, so any failure of it is the input's or the output's: exit 2.
+int MergeReportsOrSayWhy(const CommandLine& line) {
+    try {
+        MergeReports(line.paths, line.outputFile);
+        return 0;
+    } catch (const AppError& error) {
+        WriteMessage(error.what());
+        return kExitUsage;
+    } catch (const std::bad_alloc&) {
+        WriteMessage("Not enough memory to merge the reports");
+        return kExitFailed;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +281,9 @@ int main(int argc, char** argv) {
     if (line.showVersion) {
         std::fputs("velmora-extract " VELMORA_VERSION "\n", stdout);
         return 0;
+    }
+    if (line.mergeReports) {
+        return MergeReportsOrSayWhy(line);
     }
     try {
         return Run(line);

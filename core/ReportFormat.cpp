@@ -8,6 +8,7 @@
 #include <array>
 
 #include "core/HitsReport.h"
+#include "core/HostsReport.h"
 #include "core/JsonLinesReport.h"
 #include "core/UniqueMatchesReport.h"
 #include "core/reports.h"
@@ -25,6 +26,11 @@ constexpr std::array kFormats{
                      "number of files TAB text LF (a custom text holding LF or TAB\n"
                      "is written as it is)",
                      "Unique matches (*.txt)", ".txt"},
+    ReportFormatInfo{ReportFormat::Hosts, "hosts",
+                     "each distinct host that links point to, lower-cased, without\n"
+                     "user and port, as in 'unique' (numbers and custom texts give\n"
+                     "none)",
+                     "Hosts (*.txt)", ".txt"},
     ReportFormatInfo{ReportFormat::JsonLines, "jsonl",
                      "one JSON object per file and line: path, count, elapsed,\n"
                      "elapsed_ms, status, error (failed files only), matches; a\n"
@@ -185,6 +191,8 @@ std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const Repo
             return std::make_unique<JsonLinesPrinter>();
         case ReportFormat::Hits:
             return std::make_unique<HitsPrinter>();
+        case ReportFormat::Hosts:
+            return std::make_unique<HostsPrinter>();
         case ReportFormat::Text:
             break;
     }

@@ -13,7 +13,7 @@
 
 namespace velmora {
 
-enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines, Hits };
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines, Hosts, Hits };
 
 struct ReportFormatInfo {
     ReportFormat format;
