@@ -23,6 +23,10 @@ constexpr OptionRow kOptionRows[] = {
     {"text", 'x', OptionValue::Text, "the literal text of the custom types", false},
     {"format", 'f', OptionValue::Format, "what to write", false},
     {"no-header", 0, OptionValue::None, "leave out the CSV report's first line", false},
+    {"with-filename", 'H', OptionValue::None, "put the file's name before each match", false},
+    {"line-number", 'n', OptionValue::None, "put the line before each match", false},
+    {"column", 0, OptionValue::None, "put the column before each match", false},
+    {"byte-offset", 'b', OptionValue::None, "put the byte offset before each match", false},
     {"output", 'o', OptionValue::File, "write the report to a file", false},
     {"jobs", 'j', OptionValue::Jobs, "how many files are searched at once", false},
     {"extract-depth", 'd', OptionValue::ExtractDepth, "levels of compressed files and archives to look into", false},
@@ -66,6 +70,7 @@ constexpr int kFilesFrom = LongOnlyCode("files-from");
 constexpr int kNoHeader = LongOnlyCode("no-header");
 constexpr int kCompletions = LongOnlyCode("completions");
 constexpr int kMergeUnique = LongOnlyCode("merge-unique");
+constexpr int kColumn = LongOnlyCode("column");
 
 // getopt's tables: the long options, ended by a row of zeros, and the short ones, led by ":" so that
 // a missing value is told apart from an unknown option.
@@ -286,6 +291,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case kNoHeader:
                 line.reportOptions.csvHeader = false;
                 break;
+            case 'H':
+                line.reportOptions.withFilename = true;
+                break;
+            case 'n':
+                line.reportOptions.lineNumber = true;
+                break;
+            case kColumn:
+                line.reportOptions.column = true;
+                break;
+            case 'b':
+                line.reportOptions.byteOffset = true;
+                break;
             case kMergeUnique:
                 line.mergeReports = true;
                 break;
@@ -331,6 +348,13 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!line.reportOptions.csvHeader && (line.format != ReportFormat::Csv || line.check.enabled)) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
     }
+    const ReportOptions& options = line.reportOptions;
+    if ((options.withFilename || options.lineNumber || options.column || options.byteOffset) &&
+        line.format != ReportFormat::Matches) {
+        throw UsageError{
+            "--with-filename, --line-number, --column and --byte-offset count only for the format "
+            "'matches'"};
+    }
     const bool custom = IsCustomSearchType(line.searchType);
     if (custom && !haveText) {
         throw UsageError{"the search type '" + std::string(SearchTypeTexts()[line.searchType]) + "' needs --text TEXT"};
@@ -368,6 +392,12 @@ std::string HelpText() {
            "                         check    each distinct link once with its verdict, as JSON Lines\n"
            "                                  (the format of --check)\n"
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
+           "  -H, --with-filename  with -f matches: the file's path before each match, then ':'\n"
+           "  -n, --line-number    with -f matches: the match's line (1 + the LF bytes before it), ':'\n"
+           "      --column         with -f matches: its column (1 + the bytes since the last LF), ':'\n"
+           "  -b, --byte-offset    with -f matches: its offset in the text searched (from 0), ':'\n"
+           "                       (in the order path:line:column:offset:match; at an extract depth the\n"
+           "                       text searched is the decoded one)\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
            "                       file of 16 MB or more is cut into parts that all of them search;\n"
@@ -401,6 +431,7 @@ std::string HelpText() {
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
+           "  velmora-extract -f matches -H -n --column -b ~/site   where each link stands\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
            "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
            "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n"

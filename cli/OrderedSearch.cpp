@@ -42,7 +42,10 @@ void NotEnoughMemory(const std::string& caption, std::string& failure) noexcept 
 size_t RowBytes(const ResultRow& row) {
     size_t bytes = sizeof(ResultRow) + row.path.size();
     if (row.matches) {
-        bytes += row.matches->TotalBytes() + row.matches->Size() * sizeof(size_t);
+        bytes += row.matches->HeldBytes();
+    }
+    if (row.places) {
+        bytes += row.places->HeldBytes();
     }
     return bytes;
 }
@@ -54,6 +57,7 @@ void SearchRow(const RowPlan& plan, size_t index, ResultRow& row, std::string& f
                PartRunner* parts) noexcept {
     try {
         row = MakePendingRow(plan.rows[index], plan.pattern, plan.extractDepth);
+        row.detail = plan.detail;
         row.statusText = Messages().msgExtracting;
         SearchPendingRow(row, &containers, parts);
     } catch (const std::bad_alloc&) {

@@ -25,6 +25,7 @@ struct RowPlan {
     std::vector<PlannedRow> rows;
     std::string pattern;
     int extractDepth = 0;
+    MatchDetail detail = MatchDetail::None;  // what each row's search works out beside its matches
 };
 
 // Makes a pending row of each planned row and searches it as the extraction pass does, up to jobs

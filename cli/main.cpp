@@ -103,6 +103,7 @@ public:
         }
         m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText);
         m_plan.extractDepth = m_line.extractDepth;
+        m_plan.detail = DetailForReport(m_line.format, m_line.reportOptions);
         if (m_line.check.enabled) {
             m_links.emplace();
         }

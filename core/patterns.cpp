@@ -152,7 +152,7 @@ public:
         return m_jitAllowed == jitAllowed && m_pattern == pattern;
     }
 
-    void Collect(std::string_view text, MatchList& list) {
+    void Collect(std::string_view text, MatchList& list, uint64_t textOffset) {
         const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
         PCRE2_SIZE start = 0;
         for (;;) {
@@ -168,7 +168,11 @@ public:
             for (int group = 1; group < groups; ++group) {
                 const PCRE2_SIZE begin = offsets[2 * group];
                 const PCRE2_SIZE end = offsets[2 * group + 1];
-                list.Append(begin == PCRE2_UNSET ? std::string_view{} : text.substr(begin, end - begin));
+                if (begin == PCRE2_UNSET) {
+                    list.Append(std::string_view{}, textOffset + offsets[0]);
+                } else {
+                    list.Append(text.substr(begin, end - begin), textOffset + begin);
+                }
             }
             // Under PCRE2_NOTEMPTY a match always moves on; the guard keeps the walk finite regardless.
             start = offsets[1] > start ? offsets[1] : start + 1;
@@ -428,14 +432,15 @@ std::string PatternForSearchType(int searchType, std::string_view customText) {
     return "(" + EscapeRegExText(customText) + ")";
 }
 
-void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list) {
+void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
+                    uint64_t textOffset) {
     if (clearFirst) {
         list.Clear();
     }
     if (text.empty()) {
         return;
     }
-    CachedPattern(pattern).Collect(text, list);
+    CachedPattern(pattern).Collect(text, list, textOffset);
 }
 
 }  // namespace velmora

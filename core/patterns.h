@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -101,8 +102,11 @@ bool StaysWithinLines(std::string_view pattern);
 std::array<bool, 256> BytesOutsideMatches(std::string_view pattern);
 
 // Runs pattern over text (any bytes, zero bytes included) and appends every captured text to
-// list, leftmost first and without overlap; with clearFirst the list is emptied first.
+// list, leftmost first and without overlap; with clearFirst the list is emptied first. Each text
+// is recorded at its offset in text plus textOffset, the place of text in a larger one (a group that
+// took no part at the offset of its match).
 // Throws AppError when the pattern does not compile or the library fails during the search.
-void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list);
+void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
+                    uint64_t textOffset = 0);
 
 }  // namespace velmora

@@ -24,6 +24,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFormMatches;
 class TFormNewSearch;
 class TResultCommands;
 
@@ -86,6 +87,9 @@ public:
     void CheckLinks1Click();
     void lvResultsSelectItem();
     void lvResultsDeletion(velmora::ResultRow& row);
+    // Shows the matches of the row in the matches window (made at first use).
+    void lvResultsOpenRow(int row);
+    TFormMatches* MatchesForm() const { return FormMatches; }
     void TimerProcessActiveTimer();
 
 protected:
@@ -130,6 +134,7 @@ private:
     QTimer* TimerProcessActive = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     TFormNewSearch* FormNewSearch = nullptr;
+    TFormMatches* FormMatches = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnNewSearch = nullptr;

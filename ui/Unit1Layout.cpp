@@ -78,6 +78,8 @@ void TFormMain::CreateResultList() {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     }
     lvResults->setPalette(palette);
+    connect(lvResults, &TResultView::RowOpened, this,
+            [this](int row) { Guarded([this, row] { lvResultsOpenRow(row); }); });
 
     setCentralWidget(lvResults);
     velmora::ConnectGuarded(this, lvResults->selectionModel(), &QItemSelectionModel::selectionChanged,
