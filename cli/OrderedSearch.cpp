@@ -12,6 +12,7 @@
 #include "cli/PartPool.h"
 #include "fileio/AppError.h"
 #include "fileio/LongPath.h"
+#include "fileio/Paths.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora::cli {

@@ -14,6 +14,7 @@
 #include "cli/TerminalOutput.h"
 #include "fileio/AppError.h"
 #include "fileio/FileWrite.h"
+#include "fileio/Paths.h"
 
 namespace velmora::cli {
 

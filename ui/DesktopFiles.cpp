@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "fileio/AppError.h"
+#include "fileio/Paths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "ui/Unit1.h"
 
 void TFormMain::lvResultsOpenRow(int row) {
-    if (row < 0 || row >= m_model->RowCount()) {
+    if (row < 0 || row >= m_model->Size()) {
         return;
     }
     if (FormMatches == nullptr) {

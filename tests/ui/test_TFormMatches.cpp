@@ -137,7 +137,7 @@ void TestFormMatches::enterShowsTheMatchesInPlaceAndEscapeReturns() {
     QTest::keyClick(list, Qt::Key_Escape);
     QVERIFY(!matches->isVisible());
     QTRY_VERIFY(form.ResultList()->hasFocus());
-    QCOMPARE(form.Model().RowCount(), 1);
+    QCOMPARE(form.Model().Size(), 1);
 
     // A double-click on a row opens it as well.
     const QRect cell = form.ResultList()->visualRect(form.Model().index(0, 0));
@@ -211,7 +211,7 @@ void TestFormMatches::rowsWithoutMatchesGetASentence() {
         QCOMPARE(note->text(), test.sentence);
         QVERIFY(!note->isHidden());
         QVERIFY(!matches->findChild<QTreeView*>(QStringLiteral("lvMatches"))->isEnabled());
-        QCOMPARE(form.Model().RowCount(), 2);
+        QCOMPARE(form.Model().Size(), 2);
     }
 }
 
@@ -224,7 +224,7 @@ void TestFormMatches::openFileAndShowInFolderActOnTheFileOnDisk() {
         files.Write("docs/site.zip", MakeContainer(Kind::Zip, {{"in/page.txt", "a\nb http://m.example/\n"}}));
     Search(form, {plain}, PatternForSearchType(DefaultSearchType, ""));
     Search(form, {zip}, PatternForSearchType(DefaultSearchType, ""), 1);
-    QCOMPARE(form.Model().RowCount(), 2);
+    QCOMPARE(form.Model().Size(), 2);
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
     for (const int row : {0, 1}) {
