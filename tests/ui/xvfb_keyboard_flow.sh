@@ -156,9 +156,9 @@ wait_title "New search"
 key Escape
 wait_title "Velmora Link Extractor"
 
-# Edit > Find... (the last entry), twice: the dialog's frame goes to the same place each time,
-# just below the Find button.
-key alt+e Up Return
+# Edit > Find... (the entry before Check links, the last), twice: the dialog's frame goes to the same
+# place each time, just below the Find button.
+key alt+e Up Up Return
 wait_title "Find"
 first=$(settled_frame_top_left)
 shoot find
@@ -186,7 +186,7 @@ wait_title "Ergebnis speichern"
 shoot german-save
 key Escape
 wait_title "Velmora Link Extractor"
-key alt+b Up Return
+key alt+b Up Up Return
 wait_title "Find"
 key Escape
 wait_title "Velmora Link Extractor"
