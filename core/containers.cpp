@@ -228,6 +228,30 @@ private:
             m_archive = member.archive;
             m_budget.total = 0;
         }
+        if (!ReachMember(member)) {
+            m_levels.clear();
+            ReachMember(member);
+        }
+        Level& holder = *m_levels.back();
+        if (member.steps.size() < static_cast<size_t>(extractDepth)) {
+            // Depth remains, and the listing found no archive with files in the member: it may be
+            // compressed, or an archive without files.
+            if (member.emptyArchive) {
+                m_data = std::make_unique<EmptySource>(holder.CurrentName());
+                return;
+            }
+            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+            m_leaf->Open();
+            m_data = std::make_unique<LevelSource>(*m_leaf);
+            return;
+        }
+        m_data = std::make_unique<LevelSource>(holder);
+    }
+
+    // Stands the levels at the member's steps, reading on from where the open levels stand. False
+    // when an open level cannot reach its step: the archive is to be read again from the file. Never
+    // false with no level open, as each step then opens its level.
+    bool ReachMember(const MemberPlace& member) {
         const size_t count = member.steps.size();
         for (size_t k = 0; k < count; ++k) {
             const MemberStep& step = member.steps[k];
@@ -237,14 +261,10 @@ private:
                 }
                 // The library gives up on a damaged entry of an archive it can seek in: read it
                 // again from its start, passing over that entry, within the same limits.
-                m_levels.clear();
-                k = static_cast<size_t>(-1);
-                continue;
+                return false;
             }
             if (k < m_levels.size() && !CanReach(k, step, k + 1 == count)) {
-                m_levels.clear();
-                k = static_cast<size_t>(-1);  // start again from the file
-                continue;
+                return false;
             }
             if (k == m_levels.size()) {
                 OpenLevel(k);
@@ -260,20 +280,7 @@ private:
                 throw CannotRead(level.CurrentName(), "The archive is not as it was when the search was composed");
             }
         }
-        Level& holder = *m_levels.back();
-        if (count < static_cast<size_t>(extractDepth)) {
-            // Depth remains, and the listing found no archive with files in the member: it may be
-            // compressed, or an archive without files.
-            if (member.emptyArchive) {
-                m_data = std::make_unique<EmptySource>(holder.CurrentName());
-                return;
-            }
-            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
-            m_leaf->Open();
-            m_data = std::make_unique<LevelSource>(*m_leaf);
-            return;
-        }
-        m_data = std::make_unique<LevelSource>(holder);
+        return true;
     }
 
     // What ended a level stands for every member after it. A spent limit is that member's own
