@@ -24,13 +24,11 @@ void DistinctTextCounts::CountOccurrence(std::string_view text, std::size_t file
 
 bool DistinctTextCounts::AddCounts(std::string_view text, std::uint64_t occurrences, std::uint64_t files) {
     constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-    if (const auto found = m_index.find(text); found != m_index.end()) {
-        const Entry& entry = m_entries[found->second];
-        if (occurrences > kMost - entry.occurrences || files > kMost - entry.files) {
-            return false;
-        }
-    }
+    // A text new here starts at 0, where no sum can overflow: a refusal never leaves an entry behind.
     Entry& entry = EntryOf(text);
+    if (occurrences > kMost - entry.occurrences || files > kMost - entry.files) {
+        return false;
+    }
     entry.occurrences += occurrences;
     entry.files += files;
     return true;

@@ -14,9 +14,7 @@ void DistinctTextsPrinter::AppendEnd(std::string& out, const SpillFn& spill) {
 }
 
 void UniqueMatchesPrinter::CountRow(const ResultRow& row, std::size_t rowNumber, DistinctTextCounts& counts) {
-    for (const std::string_view match : *row.matches) {
-        counts.CountOccurrence(match, rowNumber);
-    }
+    row.matches->ForEach([&](std::string_view match) { counts.CountOccurrence(match, rowNumber); });
 }
 
 }  // namespace velmora

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/DistinctTextCounts.h"
 #include "core/ReportFormat.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
@@ -83,6 +85,21 @@ ResultRow LinkRow(std::initializer_list<std::string_view> links) {
 
 // Batches split the rows; whichever the cut, and however the reports reach the merge, the merged
 // reports are the report of all rows at once.
+TEST(DistinctTextCounts, SumPastSixtyFourBitsChangesNothing) {
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    DistinctTextCounts counts;
+    ASSERT_TRUE(counts.AddCounts("a", kMost, 1));
+    ASSERT_TRUE(counts.AddCounts("b", 2, kMost));
+    EXPECT_FALSE(counts.AddCounts("a", 1, 1));
+    EXPECT_FALSE(counts.AddCounts("b", 1, 1));
+    EXPECT_TRUE(counts.AddCounts("c", kMost, kMost));  // a new text starts at 0
+    std::string lines;
+    counts.AppendLines(lines, nullptr);
+    EXPECT_EQ(lines,
+              "18446744073709551615\t1\ta\n2\t18446744073709551615\tb\n"
+              "18446744073709551615\t18446744073709551615\tc\n");
+}
+
 TEST(CountedReportMerger, BatchReportsMergeIntoTheReportOfOneRun) {
     const std::vector<ResultRow> rows = {
         LinkRow({"http://b/1", "http://A/x", "http://b/1"}),
