@@ -29,7 +29,7 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-struct FolderIdentityHash {
+struct FileIdentityHash {
     size_t operator()(const FileIdentity& identity) const {
         return std::hash<uint64_t>{}(static_cast<uint64_t>(identity.inode) * 0x9e3779b97f4a7c15u ^
                                      static_cast<uint64_t>(identity.device));
@@ -209,7 +209,7 @@ private:
     const std::vector<FileIdentity>& m_leftOut;
     std::string& m_errorSummary;
     std::vector<OpenFolder> m_stack;
-    std::unordered_set<FileIdentity, FolderIdentityHash> m_listed;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_listed;
 };
 
 }  // namespace

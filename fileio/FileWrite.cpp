@@ -46,8 +46,12 @@ void WriteAllBytes(int descriptor, std::string_view bytes) {
 
 namespace {
 
+std::string CannotCreate(const std::string& target, const std::string& reason) {
+    return "Cannot create file \"" + FullPath(target) + "\". " + reason;
+}
+
 std::string CannotCreate(const std::string& target, int errorNumber) {
-    return "Cannot create file \"" + FullPath(target) + "\". " + ErrorReason(errorNumber);
+    return CannotCreate(target, ErrorReason(errorNumber));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -123,7 +127,7 @@ ReplacingFile::ReplacingFile(const std::string& target, SpecialTarget special) :
     }
     if (exists && !S_ISREG(info.st_mode)) {
         if (special == SpecialTarget::Refuse) {
-            throw AppError("Cannot create file \"" + FullPath(target) + "\". Not a regular file");
+            throw AppError(CannotCreate(target, "Not a regular file"));
         }
         m_file = FileDescriptor(open(target.c_str(), O_WRONLY | O_CLOEXEC));
         if (!m_file.IsOpen()) {
