@@ -76,6 +76,15 @@ public:
         const Segment& segment = SegmentOf(index);
         return segment.offsets[index];
     }
+    // The match at index with where it begins, its segment looked up once for both.
+    struct Placed {
+        std::string_view text;
+        uint64_t offset = 0;
+    };
+    Placed PlacedAt(std::size_t index) const {
+        const Segment& segment = SegmentOf(index);
+        return {segment[index], segment.offsets[index]};
+    }
     // Bytes of all matches together, without separators.
     std::size_t TotalBytes() const {
         std::size_t bytes = m_first.bytes.Size();

@@ -91,13 +91,13 @@ void MatchPlaces::Record(std::string_view block, uint64_t blockStart, const Matc
 void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
                                 std::size_t last) {
     for (std::size_t index = first; index < last; ++index) {
-        const uint64_t offset = list.Offset(index);
-        const LinePlace place = m_walker.Place(block, blockStart, offset);
+        const MatchList::Placed match = list.PlacedAt(index);
+        const LinePlace place = m_walker.Place(block, blockStart, match.offset);
         m_lines.Append(place.line);
         m_columns.Append(place.column);
         if (m_withContext) {
             const MatchContext context =
-                ContextAround(block, blockStart, offset - (place.column - 1), offset, list[index].size());
+                ContextAround(block, blockStart, match.offset - (place.column - 1), match.offset, match.text.size());
             m_before.Append(context.before);
             m_after.Append(context.after);
         }

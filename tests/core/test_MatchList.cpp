@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,10 +10,17 @@
 namespace velmora {
 namespace {
 
-MatchList ListOf(const std::vector<std::string>& texts) {
+// The offset a test gives the match at index of the whole list: high bits too, so that a lost
+// high word shows.
+uint64_t OffsetOf(size_t index) {
+    return (uint64_t{index} << 32) + index;
+}
+
+// firstIndex: the index in the whole list of the first of texts.
+MatchList ListOf(const std::vector<std::string>& texts, size_t firstIndex = 0) {
     MatchList list;
     for (const std::string& text : texts) {
-        list.Append(text);
+        list.Append(text, OffsetOf(firstIndex++));
     }
     return list;
 }
@@ -27,13 +35,13 @@ TEST(MatchList, JoinedPartsReadAsOneList) {
         std::vector<std::string> all;
         MatchList joined;
         for (const auto& part : parts) {
+            MatchList piece = ListOf(part, all.size());
             all.insert(all.end(), part.begin(), part.end());
-            MatchList piece = ListOf(part);
             joined.Append(std::move(piece));
             EXPECT_TRUE(piece.Empty());
         }
         // A match appended after the join goes to the end.
-        joined.Append("tail");
+        joined.Append("tail", OffsetOf(all.size()));
         all.push_back("tail");
 
         const MatchList whole = ListOf(all);
@@ -43,6 +51,10 @@ TEST(MatchList, JoinedPartsReadAsOneList) {
         size_t bytes = 0;
         for (size_t index = 0; index < all.size(); ++index) {
             EXPECT_EQ(joined[index], all[index]) << index;
+            EXPECT_EQ(joined.Offset(index), OffsetOf(index)) << index;
+            const MatchList::Placed placed = joined.PlacedAt(index);
+            EXPECT_EQ(placed.text, all[index]) << index;
+            EXPECT_EQ(placed.offset, OffsetOf(index)) << index;
             bytes += all[index].size();
         }
         EXPECT_EQ(joined.TotalBytes(), bytes);
