@@ -1,14 +1,10 @@
 #include "cli/FileList.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "fileio/AppError.h"
-#include "fileio/Paths.h"
 
 namespace velmora::cli {
 
@@ -16,36 +12,16 @@ namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 16;
 
-std::string CannotReadStandardInput(int errorNumber) {
-    return "Cannot read standard input. " + SystemErrorText(errorNumber);
-}
-
 }  // namespace
 
 FileListReader::FileListReader(const std::string& source, bool nullSeparated, bool stdinOpen)
-    : m_name(source), m_separator(nullSeparated ? '\0' : '\n'), m_descriptor(STDIN_FILENO) {
-    if (source == "-") {
-        if (!stdinOpen) {
-            throw AppError(CannotReadStandardInput(EBADF));
-        }
-        return;
-    }
-    m_file = FileDescriptor(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!m_file.IsOpen()) {
-        throw AppError(FormatCannotOpen(source, errno));
-    }
-    m_descriptor = m_file.Get();
-}
-
-std::string FileListReader::Failure(int errorNumber) const {
-    return m_name == "-" ? CannotReadStandardInput(errorNumber) : FormatCannotOpen(m_name, errorNumber);
-}
+    : m_input(source, stdinOpen), m_separator(nullSeparated ? '\0' : '\n') {}
 
 // Reads one block more; false when nothing came because the writer has nothing for now (without
 // wait) or the list ended.
 bool FileListReader::Fill(bool wait) {
     if (!wait) {
-        pollfd ready{m_descriptor, POLLIN, 0};
+        pollfd ready{m_input.Descriptor(), POLLIN, 0};
         if (poll(&ready, 1, 0) == 0) {
             return false;
         }
@@ -57,15 +33,14 @@ bool FileListReader::Fill(bool wait) {
     }
     const std::size_t kept = m_buffer.size();
     m_buffer.resize(kept + kReadBlock);
-    ssize_t got = 0;
-    do {
-        got = read(m_descriptor, m_buffer.data() + kept, kReadBlock);
-    } while (got < 0 && errno == EINTR);
-    const int error = errno;
-    m_buffer.resize(kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got < 0) {
-        throw AppError(Failure(error));
+    std::size_t got = 0;
+    try {
+        got = m_input.Read(m_buffer.data() + kept, kReadBlock);
+    } catch (...) {
+        m_buffer.resize(kept);
+        throw;
     }
+    m_buffer.resize(kept + got);
     m_atEnd = got == 0;
     return got > 0;
 }
@@ -80,9 +55,8 @@ FileListReader::Result FileListReader::Next(std::string& entry, bool wait) {
         }
         m_scanned = m_buffer.size();
         if (m_buffer.size() - m_start > LongestListEntry) {
-            throw AppError((m_name == "-" ? std::string("Cannot read standard input")
-                                          : "Cannot read file \"" + FullPath(m_name) + "\"") +
-                           ". An entry is longer than " + std::to_string(LongestListEntry) + " bytes");
+            throw AppError(
+                m_input.CannotRead("An entry is longer than " + std::to_string(LongestListEntry) + " bytes"));
         }
         if (m_atEnd) {
             if (m_start == m_buffer.size()) {

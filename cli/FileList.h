@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "fileio/FileDescriptor.h"
+#include "cli/InputBlocks.h"
 
 namespace velmora::cli {
 
@@ -31,12 +31,9 @@ public:
 
 private:
     bool Fill(bool wait);
-    std::string Failure(int errorNumber) const;
 
-    std::string m_name;  // "-" for standard input
+    InputSource m_input;
     char m_separator;
-    FileDescriptor m_file;
-    int m_descriptor;
     std::string m_buffer;  // read and not yet handed out, from m_start on
     std::size_t m_start = 0;
     std::size_t m_scanned = 0;  // m_buffer holds no separator from m_start to here

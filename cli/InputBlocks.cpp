@@ -6,42 +6,50 @@
 #include <cerrno>
 
 #include "fileio/AppError.h"
-#include "fileio/FileDescriptor.h"
+#include "fileio/Paths.h"
 
 namespace velmora::cli {
 
-namespace {
+InputSource::InputSource(const std::string& source, bool stdinOpen) : m_name(source), m_descriptor(STDIN_FILENO) {
+    if (source == "-") {
+        if (!stdinOpen) {
+            throw AppError(CannotRead(SystemErrorText(EBADF)));
+        }
+        return;
+    }
+    m_file = FileDescriptor(open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!m_file.IsOpen()) {
+        throw AppError(FormatCannotOpen(source, errno));
+    }
+    m_descriptor = m_file.Get();
+}
 
-void ReadBlocks(int descriptor, const std::string& name, const std::function<void(std::string_view)>& take) {
-    char block[1 << 16];
+std::size_t InputSource::Read(char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t got = read(descriptor, block, sizeof block);
-        if (got < 0 && errno == EINTR) {
-            continue;
+        const ssize_t got = read(m_descriptor, buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
         }
-        if (got < 0) {
-            throw AppError(FormatCannotOpen(name, errno));
+        if (errno != EINTR) {
+            const int error = errno;
+            throw AppError(m_name == "-" ? CannotRead(SystemErrorText(error)) : FormatCannotOpen(m_name, error));
         }
-        if (got == 0) {
-            return;
-        }
-        take(std::string_view(block, static_cast<size_t>(got)));
     }
 }
 
-}  // namespace
+std::string InputSource::CannotRead(std::string_view reason) const {
+    if (m_name == "-") {
+        return "Cannot read standard input. " + std::string(reason);
+    }
+    return FormatCannotRead(FullPath(m_name), reason);
+}
 
 void ReadInputBlocks(const std::string& source, const std::function<void(std::string_view block)>& take) {
-    if (source == "-") {
-        ReadBlocks(STDIN_FILENO, source, take);
-        return;
+    InputSource input(source);
+    char block[1 << 16];
+    while (const std::size_t got = input.Read(block, sizeof block)) {
+        take(std::string_view(block, got));
     }
-    // A plain blocking open: an input may well come through a FIFO, such as a shell's <(find ...).
-    const FileDescriptor file(open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file.IsOpen()) {
-        throw AppError(FormatCannotOpen(source, errno));
-    }
-    ReadBlocks(file.Get(), source, take);
 }
 
 }  // namespace velmora::cli
