@@ -92,6 +92,26 @@ TEST(MergeUnique, ReportsOfBatchesMergeIntoTheReportOfOneRun) {
     }
 }
 
+// A report of many read blocks, its lines cut at the blocks' ends, merges into itself, from a file as
+// from standard input.
+TEST(MergeUnique, AReportLongerThanAReadBlockMergesIntoItself) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 30000; ++i) {
+        content += " http://host" + std::to_string(i % 97) + ".example/some/path/" + std::to_string(i) + "\n";
+    }
+    const std::string report = dir / "report";
+    ASSERT_EQ(RunExtract({"-f", "unique", "-o", report, dir.Write("links.txt", content)}).exitCode, 0);
+    const std::string expected = ReadAll(report);
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
+    for (const bool fromInput : {false, true}) {
+        const RunResult run =
+            RunExtract({"--merge-unique", fromInput ? "-" : report}, {}, {}, fromInput ? report : std::string());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out == expected) << "from standard input: " << fromInput;
+    }
+}
+
 TEST(MergeUnique, BadInputIsNamedByFileAndLineAndNothingIsWritten) {
     TempDir dir;
     const std::string good = dir.Write("good", "2\t1\thttp://a/\n");
