@@ -120,6 +120,9 @@ TEST(Limits, FileListOfAnyLengthInBoundedMemory) {
     const RunResult endless = RunExtract({"--files-from", "/dev/zero"}, {}, {}, {}, 0, rlim_t{1'000'000} << 10);
     EXPECT_EQ(endless.exitCode, 1);
     EXPECT_EQ(endless.err, "Cannot read file \"/dev/zero\". An entry is longer than 4194304 bytes\n");
+    const RunResult endlessInput = RunExtract({"--files-from", "-"}, {}, {}, "/dev/zero", 0, rlim_t{1'000'000} << 10);
+    EXPECT_EQ(endlessInput.exitCode, 1);
+    EXPECT_EQ(endlessInput.err, "Cannot read standard input. An entry is longer than 4194304 bytes\n");
 }
 
 // Where no memory may be executed the pattern library's JIT compiler cannot run and the search runs
