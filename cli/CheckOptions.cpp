@@ -13,18 +13,6 @@ constexpr int kMostPerHost = 64;
 constexpr int kMostRequests = 1024;
 constexpr int kLongestTimeout = 3600;
 
-int NumberInRange(const char* value, int low, int high, const std::string& option) {
-    const std::string_view text(value);
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size() ||
-        number < low || number > high) {
-        throw UsageError{option + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
-                         ", not '" + std::string(text) + "'"};
-    }
-    return number;
-}
-
 }  // namespace
 
 std::optional<std::chrono::seconds> ParseDuration(std::string_view text) {
@@ -68,13 +56,13 @@ bool ApplyCheckOption(int option, const char* value, CheckCommand& check) {
             check.enabled = true;
             return true;
         case kPerHost:
-            options.perHost = NumberInRange(value, 1, kMostPerHost, "--per-host");
+            options.perHost = NumberValue("--per-host", value, 1, kMostPerHost);
             return true;
         case kMaxRequests:
-            options.maxRequests = NumberInRange(value, 1, kMostRequests, "--max-requests");
+            options.maxRequests = NumberValue("--max-requests", value, 1, kMostRequests);
             return true;
         case kTimeout:
-            options.timeout = std::chrono::seconds(NumberInRange(value, 1, kLongestTimeout, "--timeout"));
+            options.timeout = std::chrono::seconds(NumberValue("--timeout", value, 1, kLongestTimeout));
             return true;
         case kCheckPrivate:
             options.checkPrivate = true;

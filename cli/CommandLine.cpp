@@ -3,7 +3,6 @@
 #include <getopt.h>
 
 #include <algorithm>
-#include <charconv>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -105,17 +104,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// Parses a whole decimal number in [low, high]; anything else (signs, blanks, trailing text) is refused.
-std::optional<int> ParseNumber(std::string_view text, int low, int high) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < low || value > high ||
-        text.front() == '-') {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "'Custom Link' and 'Custom Text'": the types that take --text, quoted.
 std::string CustomTypeNames() {
     std::vector<std::string> names;
@@ -191,20 +179,25 @@ std::string RefusedOptionReason(std::string_view word) {
     return "unknown option '" + std::string{'-', static_cast<char>(optopt)} + "'";
 }
 
-// The options that --merge-unique goes with: where to write, and those that need no search.
-bool IsMergeOption(int option) {
-    return option == 'o' || option == kMergeUnique || option == kHelp || option == kVersion || option == ':' ||
-           option == '?';
-}
-
-// An option as the help text names it: its long form, or its letter when it has none.
-std::string OptionName(int option, const struct option* options) {
-    for (; options->name != nullptr; ++options) {
-        if (options->val == option) {
-            return "--" + std::string(options->name);
+// The row of the option getopt returned as code; nullptr for ':' and '?'.
+const OptionRow* RowOfCode(int code) {
+    for (size_t index = 0; index < std::size(kOptionRows); ++index) {
+        if (OptionCode(index) == code) {
+            return &kOptionRows[index];
         }
     }
-    return "-" + std::string(1, static_cast<char>(option));
+    return nullptr;
+}
+
+// The options that --merge-unique goes with: where to write, and those that need no search.
+bool IsMergeOption(int option) {
+    const OptionRow* row = RowOfCode(option);
+    return row == nullptr || row->standsAlone || option == 'o' || option == kMergeUnique;
+}
+
+// An option as the help text names it: its long form.
+std::string OptionName(int option) {
+    return "--" + std::string(RowOfCode(option)->name);
 }
 
 // A merge reads reports, not files to search: an option of a search would be silently ignored.
@@ -236,7 +229,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             break;
         }
         if (searchOption.empty() && !IsMergeOption(option)) {
-            searchOption = OptionName(option, tables.longOptions.data());
+            searchOption = OptionName(option);
         }
         switch (option) {
             case 't':
@@ -261,20 +254,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 line.outputFile = optarg;
                 break;
             case 'j':
-                if (const std::optional<int> jobs = ParseNumber(optarg, 1, kMaxJobs)) {
-                    line.jobs = *jobs;
-                } else {
-                    throw UsageError{"--jobs needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" +
-                                     optarg + "'"};
-                }
+                line.jobs = NumberValue("--jobs", optarg, 1, kMaxJobs);
                 break;
             case 'd':
-                if (const std::optional<int> depth = ParseNumber(optarg, 0, MaxExtractDepth)) {
-                    line.extractDepth = *depth;
-                } else {
-                    throw UsageError{"--extract-depth needs a number from 0 to " + std::to_string(MaxExtractDepth) +
-                                     ", not '" + optarg + "'"};
-                }
+                line.extractDepth = NumberValue("--extract-depth", optarg, 0, MaxExtractDepth);
                 break;
             case kLanguage:
                 line.languageFile = optarg;

@@ -16,17 +16,12 @@ namespace {
 
 constexpr std::size_t kReadBlock = std::size_t{1} << 16;
 
-std::string CannotReadStandardInput(int errorNumber) {
-    return "Cannot read standard input. " + SystemErrorText(errorNumber);
-}
-
 }  // namespace
 
-FileListReader::FileListReader(const std::string& source, bool nullSeparated, bool stdinOpen)
-    : m_name(source), m_separator(nullSeparated ? '\0' : '\n'), m_descriptor(STDIN_FILENO) {
+InputSource::InputSource(const std::string& source, bool stdinOpen) : m_name(source), m_descriptor(STDIN_FILENO) {
     if (source == "-") {
         if (!stdinOpen) {
-            throw AppError(CannotReadStandardInput(EBADF));
+            throw AppError(CannotRead(SystemErrorText(EBADF)));
         }
         return;
     }
@@ -37,15 +32,34 @@ FileListReader::FileListReader(const std::string& source, bool nullSeparated, bo
     m_descriptor = m_file.Get();
 }
 
-std::string FileListReader::Failure(int errorNumber) const {
-    return m_name == "-" ? CannotReadStandardInput(errorNumber) : FormatCannotOpen(m_name, errorNumber);
+std::size_t InputSource::Read(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = read(m_descriptor, buffer, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            const int error = errno;
+            throw AppError(m_name == "-" ? CannotRead(SystemErrorText(error)) : FormatCannotOpen(m_name, error));
+        }
+    }
 }
+
+std::string InputSource::CannotRead(std::string_view reason) const {
+    if (m_name == "-") {
+        return "Cannot read standard input. " + std::string(reason);
+    }
+    return FormatCannotRead(FullPath(m_name), reason);
+}
+
+FileListReader::FileListReader(const std::string& source, bool nullSeparated, bool stdinOpen)
+    : m_input(source, stdinOpen), m_separator(nullSeparated ? '\0' : '\n') {}
 
 // Reads one block more; false when nothing came because the writer has nothing for now (without
 // wait) or the list ended.
 bool FileListReader::Fill(bool wait) {
     if (!wait) {
-        pollfd ready{m_descriptor, POLLIN, 0};
+        pollfd ready{m_input.Descriptor(), POLLIN, 0};
         if (poll(&ready, 1, 0) == 0) {
             return false;
         }
@@ -57,15 +71,14 @@ bool FileListReader::Fill(bool wait) {
     }
     const std::size_t kept = m_buffer.size();
     m_buffer.resize(kept + kReadBlock);
-    ssize_t got = 0;
-    do {
-        got = read(m_descriptor, m_buffer.data() + kept, kReadBlock);
-    } while (got < 0 && errno == EINTR);
-    const int error = errno;
-    m_buffer.resize(kept + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got < 0) {
-        throw AppError(Failure(error));
+    std::size_t got = 0;
+    try {
+        got = m_input.Read(m_buffer.data() + kept, kReadBlock);
+    } catch (...) {
+        m_buffer.resize(kept);
+        throw;
     }
+    m_buffer.resize(kept + got);
     m_atEnd = got == 0;
     return got > 0;
 }
@@ -80,9 +93,8 @@ FileListReader::Result FileListReader::Next(std::string& entry, bool wait) {
         }
         m_scanned = m_buffer.size();
         if (m_buffer.size() - m_start > LongestListEntry) {
-            throw AppError((m_name == "-" ? std::string("Cannot read standard input")
-                                          : "Cannot read file \"" + FullPath(m_name) + "\"") +
-                           ". An entry is longer than " + std::to_string(LongestListEntry) + " bytes");
+            throw AppError(
+                m_input.CannotRead("An entry is longer than " + std::to_string(LongestListEntry) + " bytes"));
         }
         if (m_atEnd) {
             if (m_start == m_buffer.size()) {

@@ -1,13 +1,39 @@
-// The paths of a --files-from list: one a line, or each ended by a NUL byte, read as a stream, so
-// that a list of any length (or one that never ends) is searched while it is read.
+// The named inputs of the tool (a file, a FIFO such as a shell's <(...), or standard input), and the
+// paths of a --files-from list read from one: one a line, or each ended by a NUL byte, read as a
+// stream, so that a list of any length (or one that never ends) is searched while it is read.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "fileio/FileDescriptor.h"
 
 namespace velmora::cli {
+
+// One named input, opened for reading; "-" is standard input.
+class InputSource {
+public:
+    // Opens source with a plain blocking open: an input may well come through a FIFO, such as a
+    // shell's <(find ...). stdinOpen tells whether standard input is open. Throws AppError
+    // "Cannot open file "<full path>". <reason>", or "Cannot read standard input. <reason>".
+    explicit InputSource(const std::string& source, bool stdinOpen = true);
+
+    // Reads at most size bytes into buffer; 0 at the end. A pipe or a terminal ends when its writer
+    // closes it. Throws AppError "Cannot open file "<full path>". <reason>" (or standard input) when
+    // the read fails.
+    std::size_t Read(char* buffer, std::size_t size);
+
+    int Descriptor() const { return m_descriptor; }
+
+    // "Cannot read file "<full path>". <reason>", or "Cannot read standard input. <reason>".
+    std::string CannotRead(std::string_view reason) const;
+
+private:
+    std::string m_name;  // "-" for standard input
+    FileDescriptor m_file;
+    int m_descriptor;
+};
 
 // The longest entry a list may hold: far beyond any path a file system can reach, so that a list
 // without separators (/dev/zero) ends with a message rather than with all of memory.
@@ -31,12 +57,9 @@ public:
 
 private:
     bool Fill(bool wait);
-    std::string Failure(int errorNumber) const;
 
-    std::string m_name;  // "-" for standard input
+    InputSource m_input;
     char m_separator;
-    FileDescriptor m_file;
-    int m_descriptor;
     std::string m_buffer;  // read and not yet handed out, from m_start on
     std::size_t m_start = 0;
     std::size_t m_scanned = 0;  // m_buffer holds no separator from m_start to here

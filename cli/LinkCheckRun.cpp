@@ -1,14 +1,11 @@
 #include "cli/LinkCheckRun.h"
 
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "check/CheckReport.h"
+#include "cli/ProgressLine.h"
 
 namespace velmora::cli {
 
@@ -17,38 +14,20 @@ namespace {
 // "checked 120/5000 links" on a terminal while the check takes more than a moment.
 class CheckProgress {
 public:
-    explicit CheckProgress(std::size_t total) : m_enabled(isatty(STDERR_FILENO) == 1), m_total(total) {}
-    ~CheckProgress() { Clear(); }
-    CheckProgress(const CheckProgress&) = delete;
-    CheckProgress& operator=(const CheckProgress&) = delete;
+    explicit CheckProgress(std::size_t total) : m_total(total) {}
 
     void LinkJudged() {
         ++m_done;
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_enabled || now - m_start < std::chrono::milliseconds(700) ||
-            (m_shown && now - m_lastDrawn < std::chrono::milliseconds(100))) {
-            return;
-        }
-        std::fprintf(stderr, "\r\033[Kchecked %zu/%zu links", m_done, m_total);
-        std::fflush(stderr);
-        m_shown = true;
-        m_lastDrawn = now;
-    }
-    void Clear() {
-        if (m_shown) {
-            std::fputs("\r\033[K", stderr);
-            std::fflush(stderr);
-            m_shown = false;
+        if (m_line.Due()) {
+            m_line.Draw("checked " + std::to_string(m_done) + "/" + std::to_string(m_total) + " links");
         }
     }
+    void Clear() { m_line.Clear(); }
 
 private:
-    bool m_enabled;
-    bool m_shown = false;
+    StatusLine m_line;
     std::size_t m_total;
     std::size_t m_done = 0;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point m_lastDrawn;
 };
 
 }  // namespace

@@ -33,7 +33,7 @@ constexpr size_t kWaitingBudget = size_t{64} << 20;
 // one that needs none.
 void NotEnoughMemory(const std::string& caption, std::string& failure) noexcept {
     try {
-        failure = "Not enough memory to search file \"" + FullPath(caption) + "\"";
+        failure = FormatNoMemoryToSearch(FullPath(caption));
     } catch (const std::bad_alloc&) {
         failure = "Out of memory";
     }

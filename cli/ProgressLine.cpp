@@ -30,12 +30,31 @@ double Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine() : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {}
+StatusLine::StatusLine() : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {}
+
+bool StatusLine::Due() const {
+    const auto now = std::chrono::steady_clock::now();
+    return m_enabled && now - m_start >= kMoment && (!m_shown || now - m_lastDrawn >= kRedrawInterval);
+}
+
+void StatusLine::Draw(const std::string& text) {
+    const std::string line = "\r\033[K" + text;
+    WriteToStandardError(line.data(), line.size());
+    m_shown = true;
+    m_lastDrawn = std::chrono::steady_clock::now();
+}
+
+void StatusLine::Clear() {
+    if (m_shown) {
+        WriteToStandardError("\r\033[K", 4);
+        m_shown = false;
+    }
+}
 
 // The sizes are taken when the rows are planned, so that the total of what is known is shown from
 // the first line on; only a terminal pays for this.
 void ProgressLine::AddRows(const std::vector<PlannedRow>& rows) {
-    if (!m_enabled) {
+    if (!m_line.Enabled()) {
         return;
     }
     // A member row counts the bytes of its archive on disk, once, when the last of the archive's
@@ -56,7 +75,7 @@ void ProgressLine::AddRows(const std::vector<PlannedRow>& rows) {
 }
 
 void ProgressLine::RowFinished() {
-    if (!m_enabled) {
+    if (!m_line.Enabled()) {
         return;
     }
     ++m_doneFiles;
@@ -67,27 +86,14 @@ void ProgressLine::RowFinished() {
 }
 
 void ProgressLine::Tick() {
-    if (!m_enabled) {
+    if (!m_line.Due()) {
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now - m_start < kMoment || (m_shown && now - m_lastDrawn < kRedrawInterval)) {
-        return;
-    }
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "\r\033[K%zu/%zu files, %.1f/%.1f MB", m_doneFiles,
-                                     m_totalFiles, Megabytes(m_doneBytes), Megabytes(m_totalBytes));
+    char text[160];
+    const int length = std::snprintf(text, sizeof text, "%zu/%zu files, %.1f/%.1f MB", m_doneFiles, m_totalFiles,
+                                     Megabytes(m_doneBytes), Megabytes(m_totalBytes));
     if (length > 0) {
-        WriteToStandardError(line, std::min(static_cast<size_t>(length), sizeof line - 1));
-    }
-    m_shown = true;
-    m_lastDrawn = now;
-}
-
-void ProgressLine::Clear() {
-    if (m_shown) {
-        WriteToStandardError("\r\033[K", 4);
-        m_shown = false;
+        m_line.Draw(std::string(text, std::min(static_cast<size_t>(length), sizeof text - 1)));
     }
 }
 

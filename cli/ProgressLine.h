@@ -12,13 +12,31 @@
 
 namespace velmora::cli {
 
+// A line of status on standard error, only when it is a terminal: first drawn once the work has taken
+// more than a moment (sooner it would only flicker), redrawn at most every tenth of a second.
+class StatusLine {
+public:
+    StatusLine();
+    ~StatusLine() { Clear(); }
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    bool Enabled() const { return m_enabled; }
+    // Whether a line drawn now would be shown; text is then drawn by Draw.
+    bool Due() const;
+    void Draw(const std::string& text);
+    // Removes the line, so that a message or the end of the run starts at the left margin.
+    void Clear();
+
+private:
+    bool m_enabled;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastDrawn;
+};
+
 class ProgressLine {
 public:
-    ProgressLine();
-    ~ProgressLine() { Clear(); }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
     // Rows planned for the search, in row order; the total grows as a file list is read.
     void AddRows(const std::vector<PlannedRow>& rows);
     // The next row in order is finished.
@@ -26,18 +44,15 @@ public:
     // Redraws the line when it is due.
     void Tick();
     // Removes the line, so that a message or the end of the run starts at the left margin.
-    void Clear();
+    void Clear() { m_line.Clear(); }
 
 private:
-    bool m_enabled;
-    bool m_shown = false;
+    StatusLine m_line;
     std::deque<uint64_t> m_sizes;  // of the rows planned and not finished
     size_t m_totalFiles = 0;
     uint64_t m_totalBytes = 0;
     uint64_t m_doneBytes = 0;
     size_t m_doneFiles = 0;
-    std::chrono::steady_clock::time_point m_start;
-    std::chrono::steady_clock::time_point m_lastDrawn;
 };
 
 }  // namespace velmora::cli

@@ -34,8 +34,8 @@ public:
     // "Cannot write file "<full path>". <reason>" (or standard output) when the output refuses bytes.
     void AddRow(const ResultRow& row, std::string_view failure = {});
 
-    // Appends report text that comes from no row, such as the link check's lines. Throws AppError
-    // "Stream write error" when the output refuses bytes.
+    // Appends report text that comes from no row, such as the link check's lines. Throws AppError as
+    // AddRow does when the output refuses bytes.
     void AddText(std::string_view text);
 
     // Writes what is left and puts the output file in place. Throws AppError as AddRow and

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,32 @@ inline RunResult RunExtract(const std::vector<std::string>& args, const std::str
     result.out = ReadAll(outPath);
     result.err = ReadAll(errPath);
     return result;
+}
+
+// Starts velmora-extract with arguments and returns at once, for a test that signals the run:
+// output and errors go to /dev/null, stopSignal has its default action (whatever the test runner
+// left) and a run the signal ends leaves no core file. The caller waits for the child.
+inline pid_t StartExtractForSignal(const std::vector<std::string>& args, int stopSignal) {
+    std::vector<std::string> copies(args);
+    std::vector<char*> argv;
+    std::string program = VELMORA_EXTRACT_PATH;
+    argv.push_back(program.data());
+    for (std::string& arg : copies) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        signal(stopSignal, SIG_DFL);
+        const rlimit noCoreFile{0, 0};
+        setrlimit(RLIMIT_CORE, &noCoreFile);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return child;
 }
 
 }  // namespace velmora::testing

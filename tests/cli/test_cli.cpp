@@ -238,16 +238,7 @@ TEST(Cli, OutputFileHoldsOneWholeReport) {
 
     std::filesystem::remove(report);
     dir.Write("out/r.txt", "former");
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        signal(SIGINT, SIG_DFL);  // as from a terminal, whatever the test runner left
-        execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-o", report.c_str(), many.c_str(), many.c_str(),
-              many.c_str(), nullptr);
-        _exit(127);
-    }
+    const pid_t child = testing::StartExtractForSignal({"-o", report, many, many, many}, SIGINT);
     usleep(20000);
     kill(child, SIGINT);
     int status = 0;

@@ -228,6 +228,10 @@ TEST(FileLists, EmptyAndUnreadableLists) {
         EXPECT_EQ(run.err, c.err) << c.list;
         EXPECT_FALSE(std::filesystem::exists(dir / "never.txt"));
     }
+    // A list on standard input that cannot be read is named as standard input, not as a file "-".
+    const RunResult fromDirectory = RunExtract({"--files-from", "-"}, dir.Path(), {}, "/");
+    EXPECT_EQ(fromDirectory.exitCode, 1);
+    EXPECT_EQ(fromDirectory.err, "Cannot read standard input. Is a directory\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -119,6 +120,9 @@ TEST(Limits, FileListOfAnyLengthInBoundedMemory) {
     const RunResult endless = RunExtract({"--files-from", "/dev/zero"}, {}, {}, {}, 0, rlim_t{1'000'000} << 10);
     EXPECT_EQ(endless.exitCode, 1);
     EXPECT_EQ(endless.err, "Cannot read file \"/dev/zero\". An entry is longer than 4194304 bytes\n");
+    const RunResult endlessInput = RunExtract({"--files-from", "-"}, {}, {}, "/dev/zero", 0, rlim_t{1'000'000} << 10);
+    EXPECT_EQ(endlessInput.exitCode, 1);
+    EXPECT_EQ(endlessInput.err, "Cannot read standard input. An entry is longer than 4194304 bytes\n");
 }
 
 // Where no memory may be executed the pattern library's JIT compiler cannot run and the search runs
@@ -251,13 +255,18 @@ TEST(Terminal, ProgressLineCountsTheBytesOfArchives) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const TerminalRun run = RunOnTerminal({"-j", "1", "-d", "1", "-f", "matches", dir / "tree.zip"});
     EXPECT_EQ(run.exitCode, 0);
-    // Member rows count the archive's bytes: the total is the archive's size, about 3 MB.
+    // Member rows count the archive's bytes: the total is the archive's size, about 3 MB, once.
+    char archiveMegabytes[32];
+    std::snprintf(archiveMegabytes, sizeof archiveMegabytes, "%.1f",
+                  static_cast<double>(std::filesystem::file_size(dir / "tree.zip")) / (1024.0 * 1024.0));
     static const std::regex progressLine("\r\033\\[K\\d+/400 files, ([0-9.]+)/([0-9.]+) MB");
     size_t lines = 0;
     for (auto match = std::sregex_iterator(run.screen.begin(), run.screen.end(), progressLine);
          match != std::sregex_iterator(); ++match) {
         ++lines;
         EXPECT_GT(std::stod((*match)[2]), 2.0) << match->str();
+        EXPECT_EQ((*match)[2].str(), archiveMegabytes) << match->str();
+        EXPECT_LE(std::stod((*match)[1]), std::stod((*match)[2])) << match->str();
     }
     EXPECT_GT(lines, 0u) << "the run ended before a progress line was due";
 }

@@ -92,6 +92,26 @@ TEST(MergeUnique, ReportsOfBatchesMergeIntoTheReportOfOneRun) {
     }
 }
 
+// A report of many read blocks, its lines cut at the blocks' ends, merges into itself, from a file as
+// from standard input.
+TEST(MergeUnique, AReportLongerThanAReadBlockMergesIntoItself) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 30000; ++i) {
+        content += " http://host" + std::to_string(i % 97) + ".example/some/path/" + std::to_string(i) + "\n";
+    }
+    const std::string report = dir / "report";
+    ASSERT_EQ(RunExtract({"-f", "unique", "-o", report, dir.Write("links.txt", content)}).exitCode, 0);
+    const std::string expected = ReadAll(report);
+    ASSERT_GT(expected.size(), std::size_t{1} << 20);
+    for (const bool fromInput : {false, true}) {
+        const RunResult run =
+            RunExtract({"--merge-unique", fromInput ? "-" : report}, {}, {}, fromInput ? report : std::string());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out == expected) << "from standard input: " << fromInput;
+    }
+}
+
 TEST(MergeUnique, BadInputIsNamedByFileAndLineAndNothingIsWritten) {
     TempDir dir;
     const std::string good = dir.Write("good", "2\t1\thttp://a/\n");
@@ -130,6 +150,21 @@ TEST(MergeUnique, BadInputIsNamedByFileAndLineAndNothingIsWritten) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "Cannot open file \"" + dir.Path() + "/none\". No such file or directory\n");
     EXPECT_EQ(missing.out, "");
+
+    // Inputs that open but cannot be read: a folder given by name, and a folder as standard input.
+    const struct {
+        std::string report;
+        std::string message;
+    } unreadable[] = {
+        {dir.Path(), "Cannot open file \"" + dir.Path() + "\". Is a directory\n"},
+        {"-", "Cannot read standard input. Is a directory\n"},
+    };
+    for (const auto& c : unreadable) {
+        const RunResult run = RunExtract({"--merge-unique", good, c.report}, {}, {}, "/");
+        EXPECT_EQ(run.exitCode, 2) << c.report;
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
 }
 
 TEST(MergeUnique, TakesNoOptionOfASearch) {
@@ -146,6 +181,14 @@ TEST(MergeUnique, TakesNoOptionOfASearch) {
          "--merge-unique takes no --type: it reads reports, not files to search"},
         {{"--merge-unique", "-0", "--files-from", report},
          "--merge-unique takes no --null: it reads reports, not files to search"},
+        {{"--merge-unique", "--column", report},
+         "--merge-unique takes no --column: it reads reports, not files to search"},
+        {{"--merge-unique", "-j", "2", "-o", "out", report},
+         "--merge-unique takes no --jobs: it reads reports, not files to search"},
+        {{"--merge-unique", "--check", report},
+         "--merge-unique takes no --check: it reads reports, not files to search"},
+        {{"--timeout", "5", "--merge-unique", report},
+         "--merge-unique takes no --timeout: it reads reports, not files to search"},
     };
     for (const auto& c : cases) {
         const RunResult run = RunExtract(c.args);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,18 +69,8 @@ TEST(OutputFile, EveryStopSignalRemovesTheNewFile) {
     const std::string report = dir.MakeDir("out") + "/r.txt";
     for (const int signalNumber : {SIGTERM, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXFSZ}) {
         dir.Write("out/r.txt", "former");
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-            signal(signalNumber, SIG_DFL);
-            const rlimit noCoreFile{0, 0};
-            setrlimit(RLIMIT_CORE, &noCoreFile);
-            execl(VELMORA_EXTRACT_PATH, VELMORA_EXTRACT_PATH, "-j", "1", "-o", report.c_str(), many.c_str(),
-                  many.c_str(), many.c_str(), many.c_str(), many.c_str(), many.c_str(), nullptr);
-            _exit(127);
-        }
+        const pid_t child =
+            testing::StartExtractForSignal({"-j", "1", "-o", report, many, many, many, many, many, many}, signalNumber);
         usleep(100000);
         kill(child, signalNumber);
         int status = 0;
