@@ -1,14 +1,11 @@
 #include "ui/LinksView.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -21,6 +18,7 @@
 
 #include "check/CheckReport.h"
 #include "fileio/FileWrite.h"
+#include "ui/ClipboardBytes.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
@@ -228,10 +226,7 @@ void LinksView::btnCopyClick() {
         text += result ? result->finalUrl : std::string();
         text += '\n';
     }
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(text));
-    mime->setData(QStringLiteral("text/plain;charset=utf-8"), DisplayText(text).toUtf8());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    PutBytesOnClipboard(text);
 }
 
 // Writes the links judged so far, all of them whatever the filter shows, in the order first found.

@@ -86,12 +86,11 @@ MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
         }
     });
     connect(cbMatchMode, &QComboBox::currentIndexChanged, this, &MatchesWindow::cbMatchModeChange);
-    connect(btnOpenFile, &QPushButton::clicked, this, [this] { velmora::RunGuarded(this, [this] { OpenFile(); }); });
-    connect(btnShowInFolder, &QPushButton::clicked, this,
-            [this] { velmora::RunGuarded(this, [this] { ShowInFolder(); }); });
+    velmora::ConnectGuarded(this, btnOpenFile, &QPushButton::clicked, &MatchesWindow::OpenFile);
+    velmora::ConnectGuarded(this, btnShowInFolder, &QPushButton::clicked, &MatchesWindow::ShowInFolder);
     // Copy belongs to the list: in the filter field Ctrl+C copies the field's own selection.
     auto* copy = new QShortcut(QKeySequence::Copy, lvMatches, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this, [this] { velmora::RunGuarded(this, [this] { CopySelected(); }); });
+    velmora::ConnectGuarded(this, copy, &QShortcut::activated, &MatchesWindow::CopySelected);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     resize(820, 420);
