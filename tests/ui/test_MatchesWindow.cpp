@@ -26,14 +26,6 @@ using namespace velmora::testing;
 
 namespace {
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
-
 // The texts of a row of the matches list, column by column.
 QStringList RowTexts(const QAbstractItemModel& model, int row) {
     QStringList texts;
