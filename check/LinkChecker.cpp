@@ -361,14 +361,14 @@ struct LinkChecker::Impl {
             const Clock::time_point wake = StartDueJobs();
             int active = 0;
             curl_multi_perform(multi.get(), &active);
-            const std::size_t before = unjudged;
             const std::size_t runningBefore = running.size();
             CollectFinished();
             if (unjudged == 0 || stopped) {
                 break;
             }
-            // Something finished: its slot, or its next hop, can start at once.
-            if (running.size() != runningBefore || unjudged != before) {
+            // Something finished (every verdict and every next hop comes from a transfer that left
+            // the running ones): its slot, or its next hop, can start at once.
+            if (running.size() != runningBefore) {
                 continue;
             }
             auto waitMs = std::chrono::milliseconds(1000);

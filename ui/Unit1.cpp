@@ -26,8 +26,8 @@
 #include "i18n/UnitMsgs.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
+#include "ui/LinksView.h"
 #include "ui/TFindDialog.h"
-#include "ui/TLinksView.h"
 #include "ui/TResultCommands.h"
 #include "ui/Unit2.h"
 

@@ -24,7 +24,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class TFormMatches;
+class MatchesWindow;
 class TFormNewSearch;
 class TResultCommands;
 
@@ -89,7 +89,7 @@ public:
     void lvResultsDeletion(velmora::ResultRow& row);
     // Shows the matches of the row in the matches window (made at first use).
     void lvResultsOpenRow(int row);
-    TFormMatches* MatchesForm() const { return FormMatches; }
+    MatchesWindow* MatchesForm() const { return FormMatches; }
     void TimerProcessActiveTimer();
 
 protected:
@@ -134,7 +134,7 @@ private:
     QTimer* TimerProcessActive = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     TFormNewSearch* FormNewSearch = nullptr;
-    TFormMatches* FormMatches = nullptr;
+    MatchesWindow* FormMatches = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnNewSearch = nullptr;

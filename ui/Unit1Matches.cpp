@@ -1,6 +1,6 @@
 // The main window's part in the matches window: Enter or a double-click on a row shows that row's
 // matches there, and closing it gives the focus back to the result list.
-#include "ui/TFormMatches.h"
+#include "ui/MatchesWindow.h"
 #include "ui/Unit1.h"
 
 void TFormMain::lvResultsOpenRow(int row) {
@@ -8,9 +8,9 @@ void TFormMain::lvResultsOpenRow(int row) {
         return;
     }
     if (FormMatches == nullptr) {
-        FormMatches = new TFormMatches;
+        FormMatches = new MatchesWindow;
         connect(this, &QObject::destroyed, [form = FormMatches] { delete form; });
-        connect(FormMatches, &TFormMatches::Closed, this, [this] {
+        connect(FormMatches, &MatchesWindow::Closed, this, [this] {
             activateWindow();
             lvResults->setFocus();
         });

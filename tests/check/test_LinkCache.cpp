@@ -42,6 +42,16 @@ TEST(LinkCacheFile, KeepsEveryByteOfItsTextsThroughARoundTrip) {
     EXPECT_EQ(FormatLinkCache(read), text);
 }
 
+// The bytes of the file itself, so that a file an earlier run wrote stays readable: one line per
+// link, its texts with backslash, TAB, LF and CR escaped and every other byte as it is.
+TEST(LinkCacheFile, WritesOneLineOfTabSeparatedFieldsPerLink) {
+    LinkCacheEntries entries;
+    entries["http://a.example/\t\\b\nc\rd\"e\x01"] = {{Verdict::Redirected, 301, "http://b.example/", "x\ty", true}, 5};
+    EXPECT_EQ(FormatLinkCache(entries),
+              "velmora link checks 1\n"
+              "5\tredirected\t301\thttp://a.example/\\t\\\\b\\nc\\rd\"e\x01\thttp://b.example/\tx\\ty\n");
+}
+
 TEST(LinkCacheFile, LeavesOutWhatItCannotRead) {
     const std::string good = "1\tok\t200\thttp://good.example/\t\t\n";
     struct Case {

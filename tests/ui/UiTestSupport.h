@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,16 @@
 #include "ui/Unit1.h"
 
 namespace velmora::testing {
+
+// Records the URLs the window asks the desktop to open: pass it with "Open" to
+// QDesktopServices::setUrlHandler.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.append(url); }
+};
 
 // Runs action on the next modal widget of type T that becomes active, polling from the event loop,
 // so that it also runs inside a dialog's or a box's own loop. Gives up after about ten seconds so

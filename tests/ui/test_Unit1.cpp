@@ -78,15 +78,6 @@ std::string SettingsWithUnreadableLanguage(const TempDir& languages) {
     return "LanguageFile=" + (languages / "locked.lng") + "\r\n";
 }
 
-// Records the URLs the window asks the desktop to open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
-
 // Counts the showings and hidings of a widget.
 class VisibilityCounter : public QObject {
 public:

@@ -9,7 +9,7 @@
 #include "check/DistinctLinks.h"
 #include "check/LinkVerdict.h"
 
-class TLinkModel final : public QAbstractTableModel {
+class LinkModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -24,7 +24,7 @@ public:
         ColumnCount
     };
 
-    explicit TLinkModel(velmora::DistinctLinks links, QObject* parent = nullptr);
+    explicit LinkModel(velmora::DistinctLinks links, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,21 +1,21 @@
-#include "ui/TLinkModel.h"
+#include "ui/LinkModel.h"
 
 #include <algorithm>
 
 #include "ui/DisplayText.h"
 
-TLinkModel::TLinkModel(velmora::DistinctLinks links, QObject* parent)
+LinkModel::LinkModel(velmora::DistinctLinks links, QObject* parent)
     : QAbstractTableModel(parent), m_links(std::move(links)), m_results(m_links.Size()) {}
 
-int TLinkModel::rowCount(const QModelIndex& parent) const {
+int LinkModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(m_links.Size());
 }
 
-int TLinkModel::columnCount(const QModelIndex& parent) const {
+int LinkModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
-QVariant TLinkModel::data(const QModelIndex& index, int role) const {
+QVariant LinkModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) {
         return {};
     }
@@ -47,7 +47,7 @@ QVariant TLinkModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QVariant TLinkModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant LinkModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
@@ -56,7 +56,7 @@ QVariant TLinkModel::headerData(int section, Qt::Orientation orientation, int ro
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kCaptions[section]) : QVariant();
 }
 
-void TLinkModel::SetResults(const std::vector<std::pair<std::size_t, velmora::LinkResult>>& results) {
+void LinkModel::SetResults(const std::vector<std::pair<std::size_t, velmora::LinkResult>>& results) {
     if (results.empty()) {
         return;
     }

@@ -1,4 +1,4 @@
-#include "ui/TFormMatches.h"
+#include "ui/MatchesWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,7 +23,7 @@
 #include "ui/DesktopFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
-#include "ui/TMatchesModel.h"
+#include "ui/MatchesModel.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ protected:
 
 }  // namespace
 
-TFormMatches::TFormMatches() : QWidget(nullptr, Qt::Window) {
+MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
     setObjectName(QStringLiteral("FormMatches"));
     setAttribute(Qt::WA_QuitOnClose, false);
     edFilter = new QLineEdit(this);
@@ -68,7 +68,7 @@ TFormMatches::TFormMatches() : QWidget(nullptr, Qt::Window) {
     lvMatches->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvMatches->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvMatches->setAllColumnsShowFocus(true);
-    lvMatches->setItemDelegateForColumn(TMatchesModel::ColumnBefore, new TLeftElidedDelegate(lvMatches));
+    lvMatches->setItemDelegateForColumn(MatchesModel::ColumnBefore, new TLeftElidedDelegate(lvMatches));
 
     auto* tools = new QHBoxLayout;
     tools->addWidget(edFilter, 1);
@@ -85,19 +85,18 @@ TFormMatches::TFormMatches() : QWidget(nullptr, Qt::Window) {
             m_model->SetFilter(text.toLocal8Bit());
         }
     });
-    connect(cbMatchMode, &QComboBox::currentIndexChanged, this, &TFormMatches::cbMatchModeChange);
-    connect(btnOpenFile, &QPushButton::clicked, this, [this] { velmora::RunGuarded(this, [this] { OpenFile(); }); });
-    connect(btnShowInFolder, &QPushButton::clicked, this,
-            [this] { velmora::RunGuarded(this, [this] { ShowInFolder(); }); });
+    connect(cbMatchMode, &QComboBox::currentIndexChanged, this, &MatchesWindow::cbMatchModeChange);
+    velmora::ConnectGuarded(this, btnOpenFile, &QPushButton::clicked, &MatchesWindow::OpenFile);
+    velmora::ConnectGuarded(this, btnShowInFolder, &QPushButton::clicked, &MatchesWindow::ShowInFolder);
     // Copy belongs to the list: in the filter field Ctrl+C copies the field's own selection.
     auto* copy = new QShortcut(QKeySequence::Copy, lvMatches, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(copy, &QShortcut::activated, this, [this] { velmora::RunGuarded(this, [this] { CopySelected(); }); });
+    velmora::ConnectGuarded(this, copy, &QShortcut::activated, &MatchesWindow::CopySelected);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, &QWidget::close);
     resize(820, 420);
 }
 
-void TFormMatches::ShowRow(const velmora::ResultRow& row) {
+void MatchesWindow::ShowRow(const velmora::ResultRow& row) {
     setWindowTitle(DisplayText(row.path) + QStringLiteral(" - Matches"));
     m_file = row.member ? row.member->archive : row.path;
     lvMatches->setModel(nullptr);
@@ -121,16 +120,16 @@ void TFormMatches::ShowRow(const velmora::ResultRow& row) {
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        m_model = new TMatchesModel(*row.matches, std::move(text), this);
-        connect(m_model, &TMatchesModel::TextTrouble, this, &TFormMatches::ShowTextTrouble);
+        m_model = new MatchesModel(*row.matches, std::move(text), this);
+        connect(m_model, &MatchesModel::TextTrouble, this, &MatchesWindow::ShowTextTrouble);
         lvMatches->setModel(m_model);
         lvMatches->setEnabled(true);
         edFilter->setEnabled(true);
         cbMatchMode->setEnabled(true);
-        lvMatches->header()->resizeSection(TMatchesModel::ColumnLine, 70);
-        lvMatches->header()->resizeSection(TMatchesModel::ColumnColumn, 70);
-        lvMatches->header()->resizeSection(TMatchesModel::ColumnBefore, 220);
-        lvMatches->header()->resizeSection(TMatchesModel::ColumnMatch, 260);
+        lvMatches->header()->resizeSection(MatchesModel::ColumnLine, 70);
+        lvMatches->header()->resizeSection(MatchesModel::ColumnColumn, 70);
+        lvMatches->header()->resizeSection(MatchesModel::ColumnBefore, 220);
+        lvMatches->header()->resizeSection(MatchesModel::ColumnMatch, 260);
         lvMatches->setCurrentIndex(m_model->index(0, 0));
         if (!failure.empty()) {
             lblMatchesNote->setText(DisplayText(failure) +
@@ -144,7 +143,7 @@ void TFormMatches::ShowRow(const velmora::ResultRow& row) {
     (m_model ? static_cast<QWidget*>(lvMatches) : btnOpenFile)->setFocus();
 }
 
-void TFormMatches::ShowSentence(const QString& sentence) {
+void MatchesWindow::ShowSentence(const QString& sentence) {
     lblMatchesNote->setText(sentence);
     lblMatchesNote->show();
     lvMatches->setEnabled(false);
@@ -152,7 +151,7 @@ void TFormMatches::ShowSentence(const QString& sentence) {
     cbMatchMode->setEnabled(false);
 }
 
-void TFormMatches::ShowTextTrouble() {
+void MatchesWindow::ShowTextTrouble() {
     if (!m_model) {
         return;
     }
@@ -163,18 +162,18 @@ void TFormMatches::ShowTextTrouble() {
     lblMatchesNote->show();
 }
 
-void TFormMatches::cbMatchModeChange(int mode) {
+void MatchesWindow::cbMatchModeChange(int mode) {
     if (!m_model) {
         return;
     }
     m_model->SetDistinct(mode == 1);
     if (m_model->Distinct()) {
-        lvMatches->header()->resizeSection(TMatchesModel::ColumnOccurrences, 90);
+        lvMatches->header()->resizeSection(MatchesModel::ColumnOccurrences, 90);
     }
     lvMatches->setCurrentIndex(m_model->index(0, 0));
 }
 
-void TFormMatches::CopySelected() {
+void MatchesWindow::CopySelected() {
     if (!m_model) {
         return;
     }
@@ -196,15 +195,15 @@ void TFormMatches::CopySelected() {
     PutBytesOnClipboard(text);
 }
 
-void TFormMatches::OpenFile() {
+void MatchesWindow::OpenFile() {
     OpenWithDesktop(m_file);
 }
 
-void TFormMatches::ShowInFolder() {
+void MatchesWindow::ShowInFolder() {
     ShowInFileManager(m_file, this);
 }
 
-void TFormMatches::closeEvent(QCloseEvent* event) {
+void MatchesWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     emit Closed();
 }

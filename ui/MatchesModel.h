@@ -18,7 +18,7 @@
 #include "core/MatchPlaces.h"
 #include "core/SearchedText.h"
 
-class TMatchesModel final : public QAbstractTableModel {
+class MatchesModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
@@ -28,8 +28,8 @@ public:
 
     // text: the text the matches were found in, read again; null when it cannot be, and then lines,
     // columns and context stay empty.
-    TMatchesModel(velmora::MatchList matches, std::unique_ptr<velmora::SearchedText> text, QObject* parent = nullptr);
-    ~TMatchesModel() override;
+    MatchesModel(velmora::MatchList matches, std::unique_ptr<velmora::SearchedText> text, QObject* parent = nullptr);
+    ~MatchesModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -18,21 +18,13 @@
 #include "tests/core/ArchiveFixtures.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/DisplayText.h"
-#include "ui/TFormMatches.h"
-#include "ui/TMatchesModel.h"
+#include "ui/MatchesModel.h"
+#include "ui/MatchesWindow.h"
 
 using namespace velmora;
 using namespace velmora::testing;
 
 namespace {
-
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl& url) { urls.append(url); }
-};
 
 // The texts of a row of the matches list, column by column.
 QStringList RowTexts(const QAbstractItemModel& model, int row) {
@@ -45,7 +37,7 @@ QStringList RowTexts(const QAbstractItemModel& model, int row) {
 
 }  // namespace
 
-class TestFormMatches : public QObject {
+class TestMatchesWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,24 +54,24 @@ private:
     static void Search(TFormMain& form, const std::vector<std::string>& paths, const std::string& pattern,
                        int depth = 0);
     // Enter on a row of the result list, as the user presses it.
-    static TFormMatches* PressEnterOn(TFormMain& form, int row);
+    static MatchesWindow* PressEnterOn(TFormMain& form, int row);
 
     std::unique_ptr<ScopedCurrentFolder> m_currentFolder;
 };
 
-void TestFormMatches::initTestCase() {
+void TestMatchesWindow::initTestCase() {
     m_currentFolder = std::make_unique<ScopedCurrentFolder>();
     // No session bus: Show in folder falls back to opening the folder, which the test can see.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/velmora-test-bus");
     BuildLinkPatterns();
 }
 
-void TestFormMatches::cleanupTestCase() {
+void TestMatchesWindow::cleanupTestCase() {
     m_currentFolder.reset();
 }
 
-void TestFormMatches::Search(TFormMain& form, const std::vector<std::string>& paths, const std::string& pattern,
-                             int depth) {
+void TestMatchesWindow::Search(TFormMain& form, const std::vector<std::string>& paths, const std::string& pattern,
+                               int depth) {
     if (depth == 0) {
         for (const std::string& path : paths) {
             form.AddResultRow(path, pattern);
@@ -98,13 +90,13 @@ void TestFormMatches::Search(TFormMain& form, const std::vector<std::string>& pa
     QTRY_VERIFY(!form.Running() && !form.PassInProgress());
 }
 
-TFormMatches* TestFormMatches::PressEnterOn(TFormMain& form, int row) {
+MatchesWindow* TestMatchesWindow::PressEnterOn(TFormMain& form, int row) {
     form.ResultList()->setCurrentIndex(form.Model().index(row, 0));
     QTest::keyClick(form.ResultList(), Qt::Key_Return);
     return form.MatchesForm();
 }
 
-void TestFormMatches::enterShowsTheMatchesInPlaceAndEscapeReturns() {
+void TestMatchesWindow::enterShowsTheMatchesInPlaceAndEscapeReturns() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const TempDir files;
@@ -116,13 +108,13 @@ void TestFormMatches::enterShowsTheMatchesInPlaceAndEscapeReturns() {
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
-    TFormMatches* matches = PressEnterOn(form, 0);
+    MatchesWindow* matches = PressEnterOn(form, 0);
     QVERIFY(matches != nullptr);
     QVERIFY(matches->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(matches));
     auto* list = matches->findChild<QTreeView*>(QStringLiteral("lvMatches"));
     QTRY_VERIFY(list->hasFocus());
-    const TMatchesModel& model = *matches->Model();
+    const MatchesModel& model = *matches->Model();
     QAbstractItemModelTester tester(matches->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(model.rowCount(), 3);
     // Line, column, the context before (at most 80 bytes, control bytes as pictures), match, after.
@@ -130,7 +122,7 @@ void TestFormMatches::enterShowsTheMatchesInPlaceAndEscapeReturns() {
     QCOMPARE(RowTexts(model, 1), (QStringList{"2", "27", "see http://a.example/ and ", "http://b.example/", ""}));
     QCOMPARE(RowTexts(model, 2),
              (QStringList{"3", "102", QString(79, 'y') + " ", "http://a.example/", QString(QChar(0x2409)) + "z"}));
-    QVERIFY(model.index(0, TMatchesModel::ColumnMatch).data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(model.index(0, MatchesModel::ColumnMatch).data(Qt::FontRole).value<QFont>().bold());
     QCOMPARE(matches->windowTitle(), Q(path) + " - Matches");
 
     // Escape closes the window; the result list has the focus again and is as it was.
@@ -145,7 +137,7 @@ void TestFormMatches::enterShowsTheMatchesInPlaceAndEscapeReturns() {
     QVERIFY(matches->isVisible());
 }
 
-void TestFormMatches::filterDistinctModeAndCopyOfTheSelection() {
+void TestMatchesWindow::filterDistinctModeAndCopyOfTheSelection() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const TempDir files;
@@ -156,7 +148,7 @@ void TestFormMatches::filterDistinctModeAndCopyOfTheSelection() {
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    TFormMatches* matches = PressEnterOn(form, 0);
+    MatchesWindow* matches = PressEnterOn(form, 0);
     QVERIFY(QTest::qWaitForWindowActive(matches));
     auto* list = matches->findChild<QTreeView*>(QStringLiteral("lvMatches"));
     auto* filter = matches->findChild<QLineEdit*>(QStringLiteral("edFilter"));
@@ -191,7 +183,7 @@ void TestFormMatches::filterDistinctModeAndCopyOfTheSelection() {
     QCOMPARE(matches->Model()->rowCount(), 3);
 }
 
-void TestFormMatches::rowsWithoutMatchesGetASentence() {
+void TestMatchesWindow::rowsWithoutMatchesGetASentence() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const TempDir files;
@@ -206,7 +198,7 @@ void TestFormMatches::rowsWithoutMatchesGetASentence() {
         {1, "This file has not been searched yet."},
     };
     for (const auto& test : cases) {
-        TFormMatches* matches = PressEnterOn(form, test.row);
+        MatchesWindow* matches = PressEnterOn(form, test.row);
         auto* note = matches->findChild<QLabel*>(QStringLiteral("lblMatchesNote"));
         QCOMPARE(note->text(), test.sentence);
         QVERIFY(!note->isHidden());
@@ -215,7 +207,7 @@ void TestFormMatches::rowsWithoutMatchesGetASentence() {
     }
 }
 
-void TestFormMatches::openFileAndShowInFolderActOnTheFileOnDisk() {
+void TestMatchesWindow::openFileAndShowInFolderActOnTheFileOnDisk() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const TempDir files;
@@ -228,7 +220,7 @@ void TestFormMatches::openFileAndShowInFolderActOnTheFileOnDisk() {
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
     for (const int row : {0, 1}) {
-        TFormMatches* matches = PressEnterOn(form, row);
+        MatchesWindow* matches = PressEnterOn(form, row);
         matches->findChild<QPushButton*>(QStringLiteral("btnOpenFile"))->click();
         matches->findChild<QPushButton*>(QStringLiteral("btnShowInFolder"))->click();
     }
@@ -239,14 +231,14 @@ void TestFormMatches::openFileAndShowInFolderActOnTheFileOnDisk() {
     QCOMPARE(recorder.urls, (QList<QUrl>{QUrl::fromLocalFile(Q(plain)), folder, QUrl::fromLocalFile(Q(zip)), folder}));
 }
 
-void TestFormMatches::fileChangedSinceTheSearchIsSaid() {
+void TestMatchesWindow::fileChangedSinceTheSearchIsSaid() {
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const TempDir files;
     const std::string path = files.Write("t.txt", "http://a http://b\n");
     Search(form, {path}, PatternForSearchType(DefaultSearchType, ""));
     files.Write("t.txt", "other text now\n");
-    TFormMatches* matches = PressEnterOn(form, 0);
+    MatchesWindow* matches = PressEnterOn(form, 0);
     QCOMPARE(matches->Model()->rowCount(), 2);
     RowTexts(*matches->Model(), 1);
     auto* note = matches->findChild<QLabel*>(QStringLiteral("lblMatchesNote"));
@@ -258,5 +250,5 @@ void TestFormMatches::fileChangedSinceTheSearchIsSaid() {
     QVERIFY(note->text().startsWith("Cannot open file"));
 }
 
-QTEST_MAIN(TestFormMatches)
-#include "test_TFormMatches.moc"
+QTEST_MAIN(TestMatchesWindow)
+#include "test_MatchesWindow.moc"

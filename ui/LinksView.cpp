@@ -1,14 +1,11 @@
-#include "ui/TLinksView.h"
+#include "ui/LinksView.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -21,10 +18,11 @@
 
 #include "check/CheckReport.h"
 #include "fileio/FileWrite.h"
+#include "ui/ClipboardBytes.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
-#include "ui/TLinkModel.h"
+#include "ui/LinkModel.h"
 #include "ui/TResultCommands.h"
 
 namespace {
@@ -38,7 +36,7 @@ constexpr int kTakeInterval = 100;
 
 }  // namespace
 
-TLinksView::TLinksView(velmora::DistinctLinks links, velmora::LinkCheckSettings settings, QWidget* parent)
+LinksView::LinksView(velmora::DistinctLinks links, velmora::LinkCheckSettings settings, QWidget* parent)
     : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("LinksView"));
     setWindowTitle(QStringLiteral("Links"));
@@ -48,13 +46,13 @@ TLinksView::TLinksView(velmora::DistinctLinks links, velmora::LinkCheckSettings 
     for (const velmora::DistinctLink& link : links.Links()) {
         urls.push_back(link.url);
     }
-    m_model = new TLinkModel(std::move(links), this);
+    m_model = new LinkModel(std::move(links), this);
     CreateControls();
     resize(900, 480);
     StartCheck(std::move(urls), std::move(settings));
 }
 
-TLinksView::~TLinksView() {
+LinksView::~LinksView() {
     if (m_check) {
         m_check->Stop();
     }
@@ -63,10 +61,10 @@ TLinksView::~TLinksView() {
     }
 }
 
-void TLinksView::CreateControls() {
+void LinksView::CreateControls() {
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_model);
-    m_filter->setFilterKeyColumn(TLinkModel::ColumnVerdict);
+    m_filter->setFilterKeyColumn(LinkModel::ColumnVerdict);
 
     lvLinks = new QTreeView(this);
     lvLinks->setObjectName(QStringLiteral("lvLinks"));
@@ -76,8 +74,8 @@ void TLinksView::CreateControls() {
     lvLinks->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvLinks->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLinks->setAllColumnsShowFocus(true);
-    lvLinks->header()->resizeSection(TLinkModel::ColumnLink, 320);
-    lvLinks->header()->resizeSection(TLinkModel::ColumnFinalUrl, 220);
+    lvLinks->header()->resizeSection(LinkModel::ColumnLink, 320);
+    lvLinks->header()->resizeSection(LinkModel::ColumnFinalUrl, 220);
 
     cbVerdict = new QComboBox(this);
     cbVerdict->setObjectName(QStringLiteral("cbVerdict"));
@@ -90,15 +88,15 @@ void TLinksView::CreateControls() {
     showLabel->setBuddy(cbVerdict);
 
     const auto makeButton = [this](QPushButton*& button, const char* name, const char* caption,
-                                   void (TLinksView::*handler)()) {
+                                   void (LinksView::*handler)()) {
         button = new QPushButton(QString::fromLatin1(caption), this);
         button->setObjectName(QString::fromLatin1(name));
         velmora::ConnectGuarded(this, button, &QPushButton::clicked, handler);
     };
-    makeButton(btnCopy, "btnCopy", "&Copy", &TLinksView::btnCopyClick);
-    makeButton(btnSave, "btnSave", "S&ave...", &TLinksView::btnSaveClick);
-    makeButton(btnStop, "btnStop", "S&top", &TLinksView::btnStopClick);
-    velmora::ConnectGuarded(this, cbVerdict, &QComboBox::currentIndexChanged, &TLinksView::cbVerdictChange);
+    makeButton(btnCopy, "btnCopy", "&Copy", &LinksView::btnCopyClick);
+    makeButton(btnSave, "btnSave", "S&ave...", &LinksView::btnSaveClick);
+    makeButton(btnStop, "btnStop", "S&top", &LinksView::btnStopClick);
+    velmora::ConnectGuarded(this, cbVerdict, &QComboBox::currentIndexChanged, &LinksView::cbVerdictChange);
 
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -134,10 +132,10 @@ void TLinksView::CreateControls() {
     TimerResults = new QTimer(this);
     TimerResults->setObjectName(QStringLiteral("TimerResults"));
     TimerResults->setInterval(kTakeInterval);
-    velmora::ConnectGuarded(this, TimerResults, &QTimer::timeout, &TLinksView::TimerResultsTimer);
+    velmora::ConnectGuarded(this, TimerResults, &QTimer::timeout, &LinksView::TimerResultsTimer);
 }
 
-void TLinksView::StartCheck(std::vector<std::string> urls, velmora::LinkCheckSettings settings) {
+void LinksView::StartCheck(std::vector<std::string> urls, velmora::LinkCheckSettings settings) {
     m_check = std::make_unique<velmora::LinkCheck>(std::move(settings));
     m_worker = std::thread([this, urls = std::move(urls)] {
         std::string failure;
@@ -157,7 +155,7 @@ void TLinksView::StartCheck(std::vector<std::string> urls, velmora::LinkCheckSet
     ShowProgress();
 }
 
-void TLinksView::TimerResultsTimer() {
+void LinksView::TimerResultsTimer() {
     std::vector<std::pair<std::size_t, velmora::LinkResult>> arrived;
     std::string failure;
     const bool done = m_workerDone;
@@ -178,7 +176,7 @@ void TLinksView::TimerResultsTimer() {
     ShowProgress();
 }
 
-void TLinksView::ShowProgress() {
+void LinksView::ShowProgress() {
     const std::size_t total = m_model->Links().Size();
     ProgressBar->setValue(static_cast<int>(m_model->Judged()));
     QString text = QStringLiteral("%1 of %2 links checked").arg(m_model->Judged()).arg(total);
@@ -191,13 +189,13 @@ void TLinksView::ShowProgress() {
     lblStatus->setText(text);
 }
 
-void TLinksView::btnStopClick() {
+void LinksView::btnStopClick() {
     m_stopped = true;
     btnStop->setEnabled(false);
     m_check->Stop();
 }
 
-void TLinksView::cbVerdictChange() {
+void LinksView::cbVerdictChange() {
     const int choice = cbVerdict->currentIndex();
     m_filter->setFilterRegularExpression(
         choice <= 0 ? QRegularExpression()
@@ -207,7 +205,7 @@ void TLinksView::cbVerdictChange() {
 
 // The selected links as lines of "link TAB verdict TAB code TAB final URL", in the order shown; all
 // links shown when none is selected.
-void TLinksView::btnCopyClick() {
+void LinksView::btnCopyClick() {
     QModelIndexList rows = lvLinks->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         for (int row = 0; row < m_filter->rowCount(); ++row) {
@@ -228,14 +226,11 @@ void TLinksView::btnCopyClick() {
         text += result ? result->finalUrl : std::string();
         text += '\n';
     }
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(text));
-    mime->setData(QStringLiteral("text/plain;charset=utf-8"), DisplayText(text).toUtf8());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    PutBytesOnClipboard(text);
 }
 
 // Writes the links judged so far, all of them whatever the filter shows, in the order first found.
-void TLinksView::btnSaveClick() {
+void LinksView::btnSaveClick() {
     if (velmora::RunFileDialog(*SaveDialog) != QDialog::Accepted || SaveDialog->selectedFiles().isEmpty()) {
         return;
     }
@@ -256,8 +251,7 @@ void TLinksView::btnSaveClick() {
     velmora::WriteFileText(report, name);
 }
 
-TLinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>& rows,
-                          const QItemSelection& selection) {
+LinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>& rows, const QItemSelection& selection) {
     velmora::DistinctLinks links;
     if (selection.isEmpty()) {
         for (const velmora::ResultRow& row : rows) {
@@ -276,7 +270,7 @@ TLinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>&
             }
         }
     }
-    auto* view = new TLinksView(std::move(links), velmora::LinkCheckSettings{}, owner);
+    auto* view = new LinksView(std::move(links), velmora::LinkCheckSettings{}, owner);
     view->show();
     return view;
 }

@@ -25,18 +25,18 @@ class QPushButton;
 class QSortFilterProxyModel;
 class QTimer;
 class QTreeView;
-class TLinkModel;
+class LinkModel;
 
-class TLinksView final : public QWidget {
+class LinksView final : public QWidget {
     Q_OBJECT
 
 public:
     // Starts checking at once. Throws AppError when the check cannot be set up.
-    TLinksView(velmora::DistinctLinks links, velmora::LinkCheckSettings settings, QWidget* parent);
+    LinksView(velmora::DistinctLinks links, velmora::LinkCheckSettings settings, QWidget* parent);
     // Stops the check and waits for its thread.
-    ~TLinksView() override;
+    ~LinksView() override;
 
-    TLinkModel& Model() { return *m_model; }
+    LinkModel& Model() { return *m_model; }
     bool Finished() const { return m_finished; }
 
     void btnStopClick();
@@ -50,7 +50,7 @@ private:
     void StartCheck(std::vector<std::string> urls, velmora::LinkCheckSettings settings);
     void ShowProgress();
 
-    TLinkModel* m_model = nullptr;
+    LinkModel* m_model = nullptr;
     QSortFilterProxyModel* m_filter = nullptr;
     QTreeView* lvLinks = nullptr;
     QComboBox* cbVerdict = nullptr;
@@ -75,4 +75,4 @@ private:
 
 // Opens a Links view over the distinct links of the selected rows, or of all rows when none is
 // selected. Throws AppError when the check cannot be set up.
-TLinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>& rows, const QItemSelection& selection);
+LinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>& rows, const QItemSelection& selection);

@@ -14,16 +14,16 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-class TMatchesModel;
+class MatchesModel;
 
-class TFormMatches final : public QWidget {
+class MatchesWindow final : public QWidget {
     Q_OBJECT
 
 public:
     // A window of its own, with no parent: the main window's shortcuts (Ctrl+A, Ctrl+C, Del...) must
     // not reach through to the result list while this window is active. It never keeps the program
     // running; its owner deletes it.
-    TFormMatches();
+    MatchesWindow();
 
     // Shows the matches of row, or a sentence saying why there are none, and takes the focus.
     void ShowRow(const velmora::ResultRow& row);
@@ -33,7 +33,7 @@ public:
     void OpenFile();
     void ShowInFolder();
 
-    TMatchesModel* Model() const { return m_model; }
+    MatchesModel* Model() const { return m_model; }
 
 signals:
     // The window was closed (Escape or its close box): the result list takes the focus back.
@@ -53,6 +53,6 @@ private:
     QPushButton* btnShowInFolder = nullptr;
     QLabel* lblMatchesNote = nullptr;
     QTreeView* lvMatches = nullptr;
-    TMatchesModel* m_model = nullptr;
+    MatchesModel* m_model = nullptr;
     std::string m_file;  // the file on disk: a member's archive
 };

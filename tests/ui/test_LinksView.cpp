@@ -18,8 +18,8 @@
 #include "core/patterns.h"
 #include "tests/check/LinkServer.h"
 #include "tests/core/FinishedRow.h"
-#include "ui/TLinkModel.h"
-#include "ui/TLinksView.h"
+#include "ui/LinkModel.h"
+#include "ui/LinksView.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -35,8 +35,8 @@ private slots:
 
 private:
     // A view over links checked with the loopback server playing a public host.
-    TLinksView* OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout);
-    QString VerdictShown(TLinksView& view, int row);
+    LinksView* OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout);
+    QString VerdictShown(LinksView& view, int row);
 
     std::unique_ptr<TempDir> m_cache;
 };
@@ -48,7 +48,7 @@ void TestLinksView::initTestCase() {
     qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(m_cache->Path()));
 }
 
-TLinksView* TestLinksView::OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout) {
+LinksView* TestLinksView::OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout) {
     DistinctLinks links;
     for (const std::string& url : urls) {
         links.AddFileLink("/in/page.html", url);
@@ -57,20 +57,20 @@ TLinksView* TestLinksView::OpenView(const std::vector<std::string>& urls, std::c
     settings.options.checkPrivate = true;
     settings.options.timeout = timeout;
     settings.cacheAge = std::chrono::seconds(0);
-    auto* view = new TLinksView(std::move(links), settings, nullptr);
+    auto* view = new LinksView(std::move(links), settings, nullptr);
     view->show();
     return view;
 }
 
-QString TestLinksView::VerdictShown(TLinksView& view, int row) {
-    return view.Model().index(row, TLinkModel::ColumnVerdict).data().toString();
+QString TestLinksView::VerdictShown(LinksView& view, int row) {
+    return view.Model().index(row, LinkModel::ColumnVerdict).data().toString();
 }
 
 void TestLinksView::FillsInVerdictsFiltersCopiesAndSaves() {
     const LinkServer server;
     const std::vector<std::string> urls = {server.Url("/ok"), server.Url("/missing"), server.Url("/redirect"),
                                            "mailto:a@example.com", server.Url("/gone")};
-    std::unique_ptr<TLinksView> view(OpenView(urls, std::chrono::seconds(20)));
+    std::unique_ptr<LinksView> view(OpenView(urls, std::chrono::seconds(20)));
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     QAbstractItemModelTester tester(&view->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     QTRY_VERIFY(view->Finished());
@@ -79,8 +79,8 @@ void TestLinksView::FillsInVerdictsFiltersCopiesAndSaves() {
     for (int row = 0; row < expected.size(); ++row) {
         QCOMPARE(VerdictShown(*view, row), expected[row]);
     }
-    QCOMPARE(view->Model().index(2, TLinkModel::ColumnFinalUrl).data().toString(), Q(server.Url("/ok")));
-    QCOMPARE(view->Model().index(1, TLinkModel::ColumnCode).data().toString(), QStringLiteral("404"));
+    QCOMPARE(view->Model().index(2, LinkModel::ColumnFinalUrl).data().toString(), Q(server.Url("/ok")));
+    QCOMPARE(view->Model().index(1, LinkModel::ColumnCode).data().toString(), QStringLiteral("404"));
     auto* progress = view->findChild<QProgressBar*>("ProgressBar");
     QCOMPARE(progress->value(), progress->maximum());
     QCOMPARE(view->findChild<QLabel*>("lblStatus")->text(), QStringLiteral("5 of 5 links checked"));
@@ -127,7 +127,7 @@ void TestLinksView::StopEndsTheCheck() {
     for (int index = 0; index < 4; ++index) {
         urls.push_back(server.Url("/slow?" + std::to_string(index)));
     }
-    std::unique_ptr<TLinksView> view(OpenView(urls, std::chrono::seconds(20)));
+    std::unique_ptr<LinksView> view(OpenView(urls, std::chrono::seconds(20)));
     view->setAttribute(Qt::WA_DeleteOnClose, false);
     QTRY_VERIFY(server.Stats().requests >= 2);
     QTest::mouseClick(view->findChild<QPushButton*>("btnStop"), Qt::LeftButton);
@@ -157,7 +157,7 @@ void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
     selection->select(form.Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->select(form.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     fixture.Child<QAction>("CheckLinks1")->trigger();
-    auto* view = form.findChild<TLinksView*>();
+    auto* view = form.findChild<LinksView*>();
     QVERIFY(view != nullptr);
     QVERIFY(view->isVisible());
     QTRY_VERIFY(view->Finished());
@@ -166,13 +166,13 @@ void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
     QCOMPARE(links[0].url, server.Url("/ok"));
     QCOMPARE(links[0].occurrences, std::uint64_t{3});
     QCOMPARE(links[0].files, std::uint64_t{2});
-    QCOMPARE(view->Model().index(0, TLinkModel::ColumnOccurrences).data().toString(), QStringLiteral("3"));
+    QCOMPARE(view->Model().index(0, LinkModel::ColumnOccurrences).data().toString(), QStringLiteral("3"));
     // The window checks no address of this machine or its network.
     QCOMPARE(VerdictShown(*view, 0), QStringLiteral("skipped"));
-    QCOMPARE(view->Model().index(0, TLinkModel::ColumnReason).data().toString(), QStringLiteral("private address"));
+    QCOMPARE(view->Model().index(0, LinkModel::ColumnReason).data().toString(), QStringLiteral("private address"));
     QCOMPARE(server.Stats().requests, 0);
     view->close();
 }
 
 QTEST_MAIN(TestLinksView)
-#include "test_TLinksView.moc"
+#include "test_LinksView.moc"

@@ -1,4 +1,4 @@
-#include "ui/TMatchesModel.h"
+#include "ui/MatchesModel.h"
 
 #include <QFont>
 #include <algorithm>
@@ -30,12 +30,12 @@ QString ContextText(std::string_view bytes) {
 
 }  // namespace
 
-TMatchesModel::TMatchesModel(velmora::MatchList matches, std::unique_ptr<velmora::SearchedText> text, QObject* parent)
+MatchesModel::MatchesModel(velmora::MatchList matches, std::unique_ptr<velmora::SearchedText> text, QObject* parent)
     : QAbstractTableModel(parent), m_matches(std::move(matches)), m_text(std::move(text)) {}
 
-TMatchesModel::~TMatchesModel() = default;
+MatchesModel::~MatchesModel() = default;
 
-int TMatchesModel::rowCount(const QModelIndex& parent) const {
+int MatchesModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
     }
@@ -43,14 +43,14 @@ int TMatchesModel::rowCount(const QModelIndex& parent) const {
     return static_cast<int>(std::min<std::size_t>(rows, INT_MAX));
 }
 
-int TMatchesModel::columnCount(const QModelIndex& parent) const {
+int MatchesModel::columnCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
     }
     return m_distinct ? static_cast<int>(DistinctColumnCount) : static_cast<int>(ColumnCount);
 }
 
-QVariant TMatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant MatchesModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
@@ -73,11 +73,11 @@ QVariant TMatchesModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-Qt::ItemFlags TMatchesModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags MatchesModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-std::size_t TMatchesModel::MatchIndex(int row) const {
+std::size_t MatchesModel::MatchIndex(int row) const {
     const auto at = static_cast<std::size_t>(row);
     if (m_distinct) {
         return m_texts[m_rows[at]].first;
@@ -85,11 +85,11 @@ std::size_t TMatchesModel::MatchIndex(int row) const {
     return m_everyMatch ? at : m_rows[at];
 }
 
-std::string_view TMatchesModel::MatchText(int row) const {
+std::string_view MatchesModel::MatchText(int row) const {
     return m_matches[MatchIndex(row)];
 }
 
-QVariant TMatchesModel::data(const QModelIndex& index, int role) const {
+QVariant MatchesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};
     }
@@ -109,7 +109,7 @@ QVariant TMatchesModel::data(const QModelIndex& index, int role) const {
     return MatchData(match, index.column(), role);
 }
 
-QVariant TMatchesModel::MatchData(std::size_t index, int column, int role) const {
+QVariant MatchesModel::MatchData(std::size_t index, int column, int role) const {
     const std::string_view text = m_matches[index];
     if (role == Qt::FontRole && column == ColumnMatch) {
         QFont bold;
@@ -148,7 +148,7 @@ QVariant TMatchesModel::MatchData(std::size_t index, int column, int role) const
     return ContextText(column == ColumnBefore ? context.before : context.after);
 }
 
-std::string_view TMatchesModel::TextThrough(uint64_t end) const {
+std::string_view MatchesModel::TextThrough(uint64_t end) const {
     if (!m_text) {
         return {};
     }
@@ -158,13 +158,13 @@ std::string_view TMatchesModel::TextThrough(uint64_t end) const {
         // What was read stays; the message is shown once, and the rows beyond it go without context.
         if (m_textFailure.empty()) {
             m_textFailure = error.what();
-            emit const_cast<TMatchesModel*>(this)->TextTrouble();
+            emit const_cast<MatchesModel*>(this)->TextTrouble();
         }
         return m_text->Through(0);
     }
 }
 
-void TMatchesModel::PlaceThrough(std::size_t index) const {
+void MatchesModel::PlaceThrough(std::size_t index) const {
     const std::size_t placed = m_places.Size();
     if (index < placed || !m_text) {
         return;
@@ -178,12 +178,12 @@ void TMatchesModel::PlaceThrough(std::size_t index) const {
         const std::string_view text = m_matches[match];
         if (offset + text.size() > held.size() || held.substr(offset, text.size()) != text) {
             m_textChanged = true;
-            emit const_cast<TMatchesModel*>(this)->TextTrouble();
+            emit const_cast<MatchesModel*>(this)->TextTrouble();
         }
     }
 }
 
-bool TMatchesModel::Shown(std::string_view text) const {
+bool MatchesModel::Shown(std::string_view text) const {
     if (m_filter.isEmpty()) {
         return true;
     }
@@ -192,7 +192,7 @@ bool TMatchesModel::Shown(std::string_view text) const {
     return found != text.end();
 }
 
-void TMatchesModel::SetDistinct(bool distinct) {
+void MatchesModel::SetDistinct(bool distinct) {
     if (distinct == m_distinct) {
         return;
     }
@@ -214,7 +214,7 @@ void TMatchesModel::SetDistinct(bool distinct) {
     endResetModel();
 }
 
-void TMatchesModel::SetFilter(const QByteArray& filter) {
+void MatchesModel::SetFilter(const QByteArray& filter) {
     QByteArray upper = filter;
     for (char& c : upper) {
         c = UpperAscii(c);
@@ -228,7 +228,7 @@ void TMatchesModel::SetFilter(const QByteArray& filter) {
     endResetModel();
 }
 
-void TMatchesModel::Rebuild() {
+void MatchesModel::Rebuild() {
     m_rows.clear();
     m_everyMatch = !m_distinct && m_filter.isEmpty();
     if (m_everyMatch) {
