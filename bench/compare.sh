@@ -13,6 +13,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$root/scripts/common.sh"
 corpus=${1:-$here/corpus}
 runs=${RUNS:-5}
 warmup=${WARMUP:-0}
@@ -22,13 +23,8 @@ build=$root/build-release
 
 "$root/scripts/install-deps.sh" hyperfine ripgrep pcre2-utils grep time python3-doc debian-reference-en \
   qtbase5-doc-html
-if [[ ! -f "$corpus/big.txt" || ! -d "$corpus/tree" ]]; then
-  "$here/make_corpus.sh" "$corpus"
-fi
-
-source "$root/scripts/common.sh"
-BuildRelease "$build" velmora-extract
-velmora=$build/bin/velmora-extract
+NeedCorpus "$corpus" big.txt tree
+ReleaseExtractor "$build"
 
 export LC_ALL=C
 big=$corpus/big.txt

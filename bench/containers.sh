@@ -15,6 +15,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$root/scripts/common.sh"
 corpus=${1:-$here/corpus}
 runs=${RUNS:-5}
 results=$here/results/containers
@@ -22,9 +23,7 @@ build=$root/build-release
 
 "$root/scripts/install-deps.sh" hyperfine ripgrep libarchive-tools gzip xz-utils zip time python3 python3-doc \
   debian-reference-en qtbase5-doc-html
-if [[ ! -d "$corpus/tree" ]]; then
-  "$here/make_corpus.sh" "$corpus"
-fi
+NeedCorpus "$corpus" tree
 
 packed=$corpus/packed
 if [[ ! -f "$packed/.complete" ]]; then
@@ -38,9 +37,7 @@ if [[ ! -f "$packed/.complete" ]]; then
   touch "$packed/.complete"
 fi
 
-source "$root/scripts/common.sh"
-BuildRelease "$build" velmora-extract
-velmora=$build/bin/velmora-extract
+ReleaseExtractor "$build"
 
 export LC_ALL=C
 tree_bytes=$(find "$corpus/tree" -type f -printf '%s\n' | awk '{s += $1} END {print s + 0}')

@@ -26,8 +26,7 @@ else
 fi
 
 source "$root/scripts/common.sh"
-BuildRelease "$build" velmora-extract
-velmora=$build/bin/velmora-extract
+ReleaseExtractor "$build"
 
 echo "== Input in $work"
 if [[ ! -f "$work/slow.txt" ]]; then

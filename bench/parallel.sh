@@ -14,6 +14,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/.." && pwd)
+source "$root/scripts/common.sh"
 corpus=${1:-$here/corpus}
 runs=${RUNS:-5}
 batch=${BATCH:-500}
@@ -21,14 +22,10 @@ results=$here/results-parallel
 build=$root/build-release
 
 "$root/scripts/install-deps.sh" hyperfine parallel openssh-server
-if [[ ! -d "$corpus/tree" ]]; then
-  "$here/make_corpus.sh" "$corpus"
-fi
+NeedCorpus "$corpus" tree
 
-source "$root/scripts/common.sh"
 source "$root/scripts/loopback-sshd.sh"
-BuildRelease "$build" velmora-extract
-velmora=$build/bin/velmora-extract
+ReleaseExtractor "$build"
 
 export LC_ALL=C
 rm -rf "$results"

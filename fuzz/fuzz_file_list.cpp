@@ -1,7 +1,7 @@
 // Fuzzing of the reading of a --files-from list as a stream: any bytes give the entries that
 // splitting them at the separator gives (a last entry without one counts, a final one adds none),
-// whichever separator, or a message about an entry too long, never a crash. Input: the separator
-// choice, then the list's bytes.
+// whichever separator, never an error or a crash (a fuzzer's inputs stay far below the longest entry
+// the reader takes). Input: the separator choice and whether to wait, then the list's bytes.
 #include <string>
 #include <string_view>
 #include <vector>

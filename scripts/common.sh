@@ -29,6 +29,26 @@ BuildRelease() {
     cmake --build "$dir" -j2 --target "${targets[@]}" >/dev/null
 }
 
+# NeedCorpus DIR PATH...: makes the benchmarks' corpus in DIR (bench/make_corpus.sh) unless DIR
+# already holds every PATH named (big.txt, tree).
+NeedCorpus() {
+    local corpus=$1 path
+    shift
+    for path in "$@"; do
+        if [[ ! -e $corpus/$path ]]; then
+            "$velmora_root/bench/make_corpus.sh" "$corpus"
+            return
+        fi
+    done
+}
+
+# ReleaseExtractor DIR: the Release build of velmora-extract alone in DIR; sets `velmora` to the
+# program built.
+ReleaseExtractor() {
+    BuildRelease "$1" velmora-extract
+    velmora=$1/bin/velmora-extract
+}
+
 # SameMatches OUT: the benchmarks' check that every tool found the same matches. Sorts OUT into
 # OUT.sorted and compares it with the first output of the case, whose sorted copy the variable
 # `reference` names (empty for the first); sets `same` (reference, yes or NO) and `matches` (OUT's

@@ -10,6 +10,7 @@
 #include "core/ReportFormat.h"
 #include "core/patterns.h"
 #include "tests/core/FinishedRow.h"
+#include "tests/core/ReportCase.h"
 
 namespace velmora {
 namespace {
@@ -35,11 +36,7 @@ TEST(HostsReport, OnlyTheBuiltInLinkPatternsAreLinks) {
 }
 
 TEST(HostsReport, DistinctHostsInOrderOfFirstOccurrenceWithTheirCounts) {
-    const struct {
-        const char* name;
-        std::vector<ResultRow> rows;
-        std::string expected;
-    } cases[] = {
+    const testing::ReportCase cases[] = {
         {"no rows", {}, ""},
         {"pending rows give nothing", {NewResultRow("/in/a", PatternForSearchType(kHttp, ""))}, ""},
         {"letter case, user and port do not make a host of their own",
@@ -59,9 +56,7 @@ TEST(HostsReport, DistinctHostsInOrderOfFirstOccurrenceWithTheirCounts) {
          {RowOfType(kHttp, {"http://M\xc3\x9cNCHEN.example/", "http://xn--mnchen-3ya.example/"})},
          "1\t1\tm\xc3\x9cnchen.example\n1\t1\txn--mnchen-3ya.example\n"},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(BuildReport(ReportFormat::Hosts, c.rows), c.expected) << c.name;
-    }
+    testing::ExpectReports(ReportFormat::Hosts, cases);
 }
 
 TEST(HostsReport, WritesNothingBeforeTheEndAndHandsEachLineOver) {

@@ -10,6 +10,7 @@
 #include "core/TextCsvReport.h"
 #include "core/reports.h"
 #include "tests/core/FinishedRow.h"
+#include "tests/core/ReportCase.h"
 
 namespace velmora {
 namespace {
@@ -73,11 +74,7 @@ TEST(ReportFormats, CsvWithoutHeaderStartsWithTheFirstRecord) {
 }
 
 TEST(UniqueMatches, DistinctTextsInOrderOfFirstOccurrenceWithTheirCounts) {
-    const struct {
-        const char* name;
-        std::vector<ResultRow> rows;
-        std::string expected;
-    } cases[] = {
+    const testing::ReportCase cases[] = {
         {"no rows", {}, ""},
         {"pending and empty rows only", {NewResultRow("/a", "(x)"), FinishedRow("/b", {})}, ""},
         {"letter case and order", MixedRows(), "2\t1\tabc\n2\t2\tABC\n1\t1\tx\"y\n"},
@@ -89,9 +86,7 @@ TEST(UniqueMatches, DistinctTextsInOrderOfFirstOccurrenceWithTheirCounts) {
           FinishedRow("/b", {std::string_view("a\0b", 3), "l\nf\tt"})},
          "2\t2\ta\0b\n1\t1\ta\n1\t1\t\xe9\xff\n2\t2\tl\nf\tt\n1\t1\t\xe9\xff \n"s},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(BuildReport(ReportFormat::Unique, c.rows), c.expected) << c.name;
-    }
+    testing::ExpectReports(ReportFormat::Unique, cases);
 }
 
 TEST(UniqueMatches, WritesNothingBeforeTheEndAndHandsEachLineOver) {

@@ -172,6 +172,9 @@ TEST_P(ExtractMatchesCases, CollectsTheSameTextsWithoutJit) {
 // window, matches across a window's end, long gaps, dense lines and patterns that look behind or
 // ahead, at the end of the text included, find what the JIT finds in the whole subject.
 TEST_F(PatternsTest, InterpreterFindsWhatTheJitFinds) {
+    if (!JitAvailable()) {
+        GTEST_SKIP() << "no JIT on this system to compare the interpreter with";
+    }
     std::string dense;
     for (int i = 0; i < 20000; ++i) {
         dense += "http://h" + std::to_string(i) + ".example/" + std::string(static_cast<size_t>(i % 300), 'p') + " ";
@@ -187,12 +190,13 @@ TEST_F(PatternsTest, InterpreterFindsWhatTheJitFinds) {
         {PatternForSearchType(12, "needle"), gap + "NEEDLE" + gap.substr(0, 251) + "needle"},
         {"((?<=x)ab)", gap.substr(0, 255) + "ab" + gap.substr(0, 300) + "ab cab"},
         {"(ab(?=c))", std::string(255, 'z') + "abc" + std::string(510, 'z') + "abcab"},
-        {R"((w\w*))", std::string(253, ' ') + "word " + std::string(1000, 'w') + " w"},
+        {R"((\bw\w*\b))", std::string(253, ' ') + "word " + std::string(1000, 'w') + " w"},
         {"(a+$)", std::string(300, 'b') + std::string(700, 'a')},
         {"(a.*z)", "a" + std::string(5000, '-') + "z" + std::string(300, '-') + "z tail"},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> withJit = Collect(c.text, c.pattern);
+        EXPECT_FALSE(withJit.empty()) << c.pattern;
         const WithoutJit withoutJit;
         EXPECT_EQ(Collect(c.text, c.pattern), withJit) << c.pattern;
     }

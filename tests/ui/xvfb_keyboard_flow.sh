@@ -8,13 +8,12 @@
 # Usage: xvfb_keyboard_flow.sh VELMORA LANG_FOLDER [SCREENSHOT_FOLDER]
 # Exits 77 (skipped) when Xvfb, openbox, xdotool or xclip is missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_support.sh"
 
 velmora=$(realpath "$1")
 languages=$(realpath "$2")
 shots=${3:-}
-for tool in Xvfb openbox xdotool xclip xprop xwininfo; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require_tools Xvfb openbox xdotool xclip xprop xwininfo
 
 work=$(mktemp -d)
 pids=()
@@ -37,15 +36,6 @@ shoot() {
         mkdir -p "$shots"
         import -window root "$shots/$1.png" || true
     fi
-}
-
-# Polls a command for up to 15 seconds.
-eventually() {
-    for _ in $(seq 150); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
 }
 
 active_title() { xdotool getactivewindow getwindowname 2>/dev/null; }
@@ -80,15 +70,7 @@ settled_frame_top_left() {
     echo "$now"
 }
 
-# The X server and the window manager.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-eventually test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-eventually xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+start_x_session
 
 # Input: a page with two links, and a folder holding a file whose name is not UTF-8.
 data="$work/data"

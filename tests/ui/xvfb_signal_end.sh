@@ -7,12 +7,11 @@
 # Usage: xvfb_signal_end.sh VELMORA LANG_FOLDER
 # Exits 77 (skipped) when Xvfb, openbox or xdotool is missing.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb_support.sh"
 
 velmora=$(realpath "$1")
 languages=$(realpath "$2")
-for tool in Xvfb openbox xdotool xprop; do
-    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
+require_tools Xvfb openbox xdotool xprop
 
 work=$(mktemp -d)
 pids=()
@@ -28,23 +27,7 @@ fail() {
     exit 1
 }
 
-# Polls a command for up to 15 seconds.
-eventually() {
-    for _ in $(seq 150); do
-        if "$@" >/dev/null 2>&1; then return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-eventually test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$work/display")"
-openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
-eventually xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+start_x_session
 
 # Starts a copy of the program in a folder of its own, with settings.ini made by the given command,
 # waits until a window with the given title is shown, sends the signal and checks how the program
