@@ -246,6 +246,11 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
 }
 
 void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
+    SearchRowMatches(row, containers, parts);
+    row.statusText = Messages().msgDone;
+}
+
+void SearchRowMatches(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
     const uint32_t started = TickCount();
     MatchList matches;
     if (row.extractDepth == 0 && !row.member) {
@@ -268,7 +273,6 @@ void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* p
     row.countText = std::to_string(matches.Size());
     row.matches = std::move(matches);
     row.elapsedText = FormatElapsedTime(TickCount() - started);
-    row.statusText = Messages().msgDone;
 }
 
 }  // namespace velmora

@@ -31,6 +31,7 @@ struct ResultRow {
     std::optional<MatchList> matches;           // present once the file was searched
     int extractDepth = 0;                       // how deep the search looks inside containers, 0 to MaxExtractDepth
     std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
+    std::string failure;  // why the file could not be searched, when the pass went on past it
 
     bool IsPending() const { return !matches.has_value(); }
 };
@@ -95,5 +96,9 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 // last member row open for the next one; without one, the row opens what it needs for itself.
 // A large file outside containers is searched in parts on the threads of parts, when given.
 void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
+
+// SearchPendingRow without the status: count, match list and elapsed time. Reads nothing of the
+// message table, so that a thread other than the one that owns the table may run it.
+void SearchRowMatches(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
 
 }  // namespace velmora
