@@ -7,7 +7,10 @@
 # Usage: bench/containers.sh [CORPUS_DIR]
 #   CORPUS_DIR holds tree/ (bench/make_corpus.sh makes it); the compressed copies go to
 #   CORPUS_DIR/packed/ and are kept. Environment: RUNS (default 5) timed runs per command.
-# Results and the table (containers.md) land in bench/results/containers/.
+# Results and the table (containers.md) land in bench/results/containers/. Then times, once each
+# with its peak memory, the archives that used to cost most: 2,000 encrypted members in a zip,
+# 10,000 truncated .gz members in a .tar.gz at depth 2, and one line of 900 MB in a .gz
+# (faults.md beside the table).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -17,7 +20,7 @@ runs=${RUNS:-5}
 results=$here/results/containers
 build=$root/build-release
 
-"$root/scripts/install-deps.sh" hyperfine ripgrep libarchive-tools gzip xz-utils zip time python3-doc \
+"$root/scripts/install-deps.sh" hyperfine ripgrep libarchive-tools gzip xz-utils zip time python3 python3-doc \
   debian-reference-en qtbase5-doc-html
 if [[ ! -d "$corpus/tree" ]]; then
   "$here/make_corpus.sh" "$corpus"
@@ -98,6 +101,60 @@ table=$results/containers.md
 } >"$table"
 echo
 cat "$table"
+# The faults: made here, timed once each, with the rows and errors they gave.
+faults=$results/faults
+mkdir -p "$faults"
+(
+  cd "$faults"
+  mkdir -p enc && for i in $(seq 1 2000); do echo "see http://e$i.example/" >"enc/m$i.txt"; done
+  (cd enc && zip -q -P pass ../encrypted.zip ./*.txt)
+  python3 - <<'PY'
+import gzip, io, random, tarfile
+with tarfile.open("truncated.tar.gz", "w:gz") as tar:
+    for i in range(10000):
+        data = gzip.compress(b"see http://t%d.example/ " % i + bytes(range(256)) * 8)
+        data = data[: len(data) // 2]
+        info = tarfile.TarInfo("m%05d.gz" % i)
+        info.size = len(data)
+        tar.addfile(info, io.BytesIO(data))
+# One line of JSON records, a link in each, of text that compresses as text does (about 40 times).
+random.seed(1)
+words = [b"alpha", b"beta", b"gamma", b"delta", b"lorem", b"ipsum", b"dolor", b"sit", b"amet", b"value"]
+pool = b" ".join(random.choice(words) for _ in range(4000))[:16000]
+with gzip.open("line.gz", "wb", compresslevel=6) as out:
+    written, record, parts = 0, 0, []
+    while written < 900 * (1 << 20):
+        text = pool[random.randrange(8) * 1000:][:900]
+        parts.append(b'{"id":%d,"text":"%s","url":"http://a.example/%d"},' % (record, text, record))
+        written += len(parts[-1])
+        record += 1
+        if len(parts) == 1000:
+            out.write(b"".join(parts))
+            parts = []
+    out.write(b"".join(parts))
+PY
+)
+fault_table=$results/faults.md
+{
+  echo "| case | options | time (s) | peak memory (MB) | rows | failing rows |"
+  echo "|---|---|---:|---:|---:|---:|"
+} >"$fault_table"
+while IFS='|' read -r case options file; do
+  echo "== $case"
+  # shellcheck disable=SC2086 # options and files are lists of words
+  /usr/bin/time -f '%e %M' -o "$faults/time.txt" "$velmora" $options -f jsonl $(printf "$faults/%s " $file) \
+    >"$faults/out.jsonl" 2>"$faults/err.txt" || true
+  read -r seconds kilobytes < <(tail -n 1 "$faults/time.txt")
+  printf '| %s | %s | %.2f | %d | %d | %d |\n' "$case" "$options" "$seconds" "$((kilobytes / 1024))" \
+    "$(grep -c '' "$faults/out.jsonl")" "$(grep -c '^Cannot' "$faults/err.txt" || true)" >>"$fault_table"
+done <<'CASES'
+2,000 encrypted members|-d 1 -j1|encrypted.zip
+10,000 truncated .gz members|-d 2 -j1|truncated.tar.gz
+one line of 900 MB in a .gz|-d 1 -j1|line.gz
+two of them|-d 1 -j2|line.gz line.gz
+CASES
+echo
+cat "$fault_table"
 if ((mismatches > 0)); then
   echo "Some tools found other matches than velmora-extract: see the 'same matches' column." >&2
   exit 1

@@ -99,8 +99,8 @@ RunFigures MeasureOneRun(int count) {
     QCoreApplication::processEvents();
     figures.deleteSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-    figures.evenRowsLeft = model.RowCount() == (count + 1) / 2 && !selection.hasSelection();
-    for (int row = 0; figures.evenRowsLeft && row < model.RowCount(); ++row) {
+    figures.evenRowsLeft = model.Size() == (count + 1) / 2 && !selection.hasSelection();
+    for (int row = 0; figures.evenRowsLeft && row < model.Size(); ++row) {
         figures.evenRowsLeft = model.Row(row).path == "/data/files/file" + std::to_string(2 * row) + ".html";
     }
     form.reset();

@@ -84,7 +84,7 @@ RunFigures MeasureOneRun(const std::string& folder, int searchType) {
     figures.passSeconds = static_cast<double>(passClock.nsecsElapsed()) / 1e9;
     QObject::disconnect(started);
 
-    figures.rows = model.RowCount();
+    figures.rows = model.Size();
     for (const velmora::ResultRow& row : model.Rows()) {
         if (row.matches) {
             ++figures.doneRows;

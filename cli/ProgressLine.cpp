@@ -30,17 +30,24 @@ double Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(const std::vector<std::string>& paths)
+ProgressLine::ProgressLine(const std::vector<std::string>& paths,
+                           const std::vector<std::shared_ptr<const MemberPlace>>& members)
     : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {
     if (!m_enabled) {
         return;
     }
     // The sizes are taken up front, so that the total is known from the first line on; only a
     // terminal pays for this.
+    const auto fileOf = [&](size_t index) -> const std::string& {
+        return index < members.size() && members[index] ? members[index]->archive : paths[index];
+    };
     m_sizes.reserve(paths.size());
-    for (const std::string& path : paths) {
+    for (size_t index = 0; index < paths.size(); ++index) {
+        const bool archiveGoesOn = index + 1 < paths.size() && index + 1 < members.size() && members[index] &&
+                                   members[index + 1] && fileOf(index + 1) == fileOf(index);
         struct stat info {};
-        const uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+        const uint64_t size =
+            !archiveGoesOn && stat(fileOf(index).c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
         m_sizes.push_back(size);
         m_totalBytes += size;
     }

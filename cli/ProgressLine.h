@@ -4,14 +4,21 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/containers.h"
 
 namespace velmora::cli {
 
 class ProgressLine {
 public:
-    explicit ProgressLine(const std::vector<std::string>& paths);
+    // The rows' paths and, at an extract depth, their places in archives (empty, or one per row):
+    // a member row counts the bytes of its archive on disk, once, when the last of the archive's
+    // consecutive rows is finished.
+    explicit ProgressLine(const std::vector<std::string>& paths,
+                          const std::vector<std::shared_ptr<const MemberPlace>>& members = {});
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;

@@ -216,7 +216,7 @@ int Run(const CommandLine& line) {
         }
     }
 
-    progress.emplace(plan.paths);
+    progress.emplace(plan.paths, plan.members);
     const int jobs = line.jobs > 0 ? line.jobs : UsableCores();
     Stage stage = Stage::Searching;
     try {

@@ -1,313 +1,17 @@
 #include "core/containers.h"
 
-#include <iconv.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <exception>
 #include <new>
 #include <utility>
 
-#include "core/ArchiveLibrary.h"
+#include "core/ArchiveLevel.h"
+#include "core/Utf16ToUtf8.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
-#include "fileio/FileDescriptor.h"
 #include "fileio/Paths.h"
 
 namespace velmora {
 
 namespace {
-
-// The size of the blocks a level reads from what lies below it.
-constexpr size_t kInputBlock = size_t{64} << 10;
-// The most one call into the library decompresses, so that the limits are checked often.
-constexpr size_t kDataChunk = size_t{1} << 20;
-// The room made at first for a member that declares its size: a declared size may lie.
-constexpr size_t kLargestExpectedSize = size_t{64} << 20;
-
-std::string Megabytes(uint64_t bytes) {
-    return std::to_string(bytes >> 20) + " MB";
-}
-
-AppError CannotRead(const std::string& name, const std::string& reason) {
-    return AppError(FormatCannotRead(name, reason));
-}
-
-// What one read of a file may still cost, shared by all of its levels.
-struct Budget {
-    const ContainerLimits& limits;
-    uint64_t total = 0;
-};
-
-// What a level reads from: the file on disk, or the member its enclosing level stands at. A failure
-// is kept here and raised again once the library has given up, so that its own text reaches the user.
-class Input {
-public:
-    virtual ~Input() = default;
-    // The next block; 0 at the end, -1 on failure.
-    virtual ssize_t Read(const void** block) = 0;
-    virtual bool CanSeek() const { return false; }
-    virtual int64_t Seek(int64_t /*offset*/, int /*whence*/) { return ARCHIVE_FATAL; }
-
-    uint64_t Consumed() const { return m_consumed; }
-    std::exception_ptr TakeFailure() { return std::exchange(m_failure, nullptr); }
-
-protected:
-    uint64_t m_consumed = 0;
-    std::exception_ptr m_failure;
-};
-
-class DiskInput final : public Input {
-public:
-    explicit DiskInput(const std::string& path)
-        : m_path(path), m_file(OpenRegularFile(path, m_size)), m_block(new char[kInputBlock]) {}
-
-    ssize_t Read(const void** block) override {
-        for (;;) {
-            const ssize_t got = read(m_file.Get(), m_block.get(), kInputBlock);
-            if (got >= 0) {
-                m_consumed += static_cast<uint64_t>(got);
-                *block = m_block.get();
-                return got;
-            }
-            if (errno != EINTR) {
-                m_failure = std::make_exception_ptr(CannotRead(FullPath(m_path), SystemErrorText(errno)));
-                return -1;
-            }
-        }
-    }
-    bool CanSeek() const override { return true; }
-    int64_t Seek(int64_t offset, int whence) override {
-        const off_t position = lseek(m_file.Get(), offset, whence);
-        return position < 0 ? ARCHIVE_FATAL : position;
-    }
-
-private:
-    std::string m_path;
-    size_t m_size = 0;
-    FileDescriptor m_file;
-    std::unique_ptr<char[]> m_block;
-};
-
-// One open reader of the library: a file or member that is compressed, or an archive, or neither.
-class Level {
-public:
-    enum class Kind { Plain, Compressed, Archive };
-
-    // rawOnly: the bytes are known to be no archive; only a compression is looked for.
-    Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false)
-        : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget), m_rawOnly(rawOnly) {}
-    ~Level() { Archive().archive_read_free(m_archive); }
-    Level(const Level&) = delete;
-    Level& operator=(const Level&) = delete;
-
-    // Finds out what the bytes are and stands at the first entry. Throws AppError when they claim
-    // to be compressed or an archive and cannot be read as one.
-    Kind Open() {
-        m_archive = Archive().archive_read_new();
-        if (m_archive == nullptr) {
-            throw std::bad_alloc();
-        }
-        // Only what is built into the library: a filter that would start an outside program is never named.
-        Archive().archive_read_support_filter_gzip(m_archive);
-        Archive().archive_read_support_filter_bzip2(m_archive);
-        Archive().archive_read_support_filter_xz(m_archive);
-        Archive().archive_read_support_filter_zstd(m_archive);
-        if (!m_rawOnly) {
-            Archive().archive_read_support_format_zip(m_archive);
-            Archive().archive_read_support_format_tar(m_archive);
-            Archive().archive_read_support_format_7zip(m_archive);
-            Archive().archive_read_support_format_cpio(m_archive);
-            Archive().archive_read_support_format_iso9660(m_archive);
-            Archive().archive_read_support_format_empty(m_archive);  // no bytes: an archive without members
-        }
-        Archive().archive_read_support_format_raw(m_archive);
-        Archive().archive_read_set_callback_data(m_archive, this);
-        Archive().archive_read_set_read_callback(m_archive, &Level::ReadCallback);
-        if (m_input->CanSeek()) {
-            Archive().archive_read_set_seek_callback(m_archive, &Level::SeekCallback);
-        }
-        if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
-            ThrowFailure();
-        }
-        const bool hasEntry = ReadHeader();
-        const int format = Archive().archive_format(m_archive);
-        const bool filtered = Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
-        // Passing over a member by seeking costs nothing; every other way decompresses it, and that
-        // is counted against the limits like a read.
-        m_drainToSkip = !m_input->CanSeek() || filtered || (format & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_7ZIP;
-        if (format != ARCHIVE_FORMAT_RAW) {
-            m_kind = Kind::Archive;
-        } else {
-            m_kind = filtered ? Kind::Compressed : Kind::Plain;
-        }
-        m_atEntry = hasEntry;
-        return m_kind;
-    }
-
-    bool AtEntry() const { return m_atEntry; }
-    bool IsFiltered() const { return Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE; }
-    size_t Index() const { return m_index; }
-    bool DataTouched() const { return m_dataTouched; }
-    bool IsRegularFile() const { return Archive().archive_entry_filetype(m_entry) == AE_IFREG; }
-    bool IsEncrypted() const { return Archive().archive_entry_is_encrypted(m_entry) != 0; }
-    std::string EntryName() const {
-        const char* name = Archive().archive_entry_pathname(m_entry);
-        if (name == nullptr) {
-            name = Archive().archive_entry_pathname_utf8(m_entry);
-        }
-        return name != nullptr ? name : "";
-    }
-    // What a message calls the bytes this level stands at.
-    std::string CurrentName() const {
-        return m_kind == Kind::Archive && m_atEntry ? m_name + MemberSeparator + EntryName() : m_name;
-    }
-    size_t ExpectedSize() const {
-        return Archive().archive_entry_size_is_set(m_entry) && Archive().archive_entry_size(m_entry) > 0
-                   ? std::min(static_cast<size_t>(Archive().archive_entry_size(m_entry)), kLargestExpectedSize)
-                   : 0;
-    }
-
-    // Goes on to the next entry. False at the end; throws AppError when it cannot be read.
-    bool Next() {
-        if (m_atEntry && m_drainToSkip && !m_dataEnded) {
-            char scratch[4096];
-            while (ReadData(scratch, sizeof scratch) == sizeof scratch) {
-            }
-        }
-        m_atEntry = ReadHeader();
-        if (m_atEntry) {
-            ++m_index;
-        }
-        return m_atEntry;
-    }
-
-    // Fills buffer with the entry's bytes, fewer only at their end. Throws AppError naming the
-    // entry when they cannot be read or expand past a limit.
-    size_t ReadData(char* buffer, size_t size) {
-        m_dataTouched = true;
-        if (IsEncrypted()) {
-            throw CannotRead(CurrentName(), "It is encrypted");
-        }
-        size_t done = 0;
-        while (done < size && !m_dataEnded) {
-            const la_ssize_t got =
-                Archive().archive_read_data(m_archive, buffer + done, std::min(size - done, kDataChunk));
-            if (got < 0) {
-                ThrowFailure();
-            }
-            if (got == 0) {
-                m_dataEnded = true;
-                break;
-            }
-            done += static_cast<size_t>(got);
-            Count(static_cast<uint64_t>(got));
-        }
-        return done;
-    }
-
-private:
-    static la_ssize_t ReadCallback(struct archive*, void* level, const void** block) {
-        return static_cast<Level*>(level)->m_input->Read(block);
-    }
-    static la_int64_t SeekCallback(struct archive*, void* level, la_int64_t offset, int whence) {
-        return static_cast<Level*>(level)->m_input->Seek(offset, whence);
-    }
-
-    bool ReadHeader() {
-        const int result = Archive().archive_read_next_header(m_archive, &m_entry);
-        if (result == ARCHIVE_EOF) {
-            return false;
-        }
-        // A warning is about a name that does not convert to the locale: the name's bytes stay.
-        if (result != ARCHIVE_OK && result != ARCHIVE_WARN) {
-            ThrowFailure();
-        }
-        m_entryBytes = 0;
-        m_dataEnded = false;
-        m_dataTouched = false;
-        return true;
-    }
-
-    void Count(uint64_t bytes) {
-        const ContainerLimits& limits = m_budget.limits;
-        m_entryBytes += bytes;
-        m_levelBytes += bytes;
-        m_budget.total += bytes;
-        if (m_entryBytes > limits.memberBytes) {
-            throw CannotRead(CurrentName(), "It expands to more than " + Megabytes(limits.memberBytes) +
-                                                ", the limit for one file inside a container");
-        }
-        if (m_budget.total > limits.totalBytes) {
-            throw CannotRead(CurrentName(), "Its container expands to more than " + Megabytes(limits.totalBytes) +
-                                                ", the limit for one container");
-        }
-        if (m_levelBytes > limits.ratioFreeBytes && m_levelBytes / limits.ratio > m_input->Consumed()) {
-            throw CannotRead(CurrentName(), "It expands more than " + std::to_string(limits.ratio) +
-                                                " times, the limit for a container");
-        }
-    }
-
-    [[noreturn]] void ThrowFailure() {
-        if (const std::exception_ptr failure = m_input->TakeFailure()) {
-            std::rethrow_exception(failure);
-        }
-        const char* reason = Archive().archive_error_string(m_archive);
-        throw CannotRead(CurrentName(), reason != nullptr && *reason != '\0' ? reason : "It is damaged");
-    }
-
-    std::unique_ptr<Input> m_input;
-    std::string m_name;
-    Budget& m_budget;
-    const bool m_rawOnly;
-    struct archive* m_archive = nullptr;
-    struct archive_entry* m_entry = nullptr;
-    Kind m_kind = Kind::Plain;
-    bool m_drainToSkip = true;
-    bool m_atEntry = false;
-    bool m_dataEnded = false;
-    bool m_dataTouched = false;
-    size_t m_index = 0;
-    uint64_t m_entryBytes = 0;
-    uint64_t m_levelBytes = 0;
-};
-
-// The bytes of the member that a level stands at, as the input of the level inside it.
-class MemberInput final : public Input {
-public:
-    explicit MemberInput(Level& parent) : m_parent(parent), m_block(new char[kInputBlock]) {}
-
-    ssize_t Read(const void** block) override {
-        try {
-            const size_t got = m_parent.ReadData(m_block.get(), kInputBlock);
-            m_consumed += got;
-            *block = m_block.get();
-            return static_cast<ssize_t>(got);
-        } catch (...) {
-            m_failure = std::current_exception();
-            return -1;
-        }
-    }
-
-private:
-    Level& m_parent;
-    std::unique_ptr<char[]> m_block;
-};
-
-// The bytes of the entry a level stands at, as a source for the search.
-class LevelSource final : public ByteSource {
-public:
-    explicit LevelSource(Level& level) : m_level(level), m_name(level.CurrentName()) {}
-    size_t Read(char* buffer, size_t size) override { return m_level.ReadData(buffer, size); }
-    size_t ExpectedSize() const override { return m_level.ExpectedSize(); }
-    std::string Name() const override { return m_name; }
-
-private:
-    Level& m_level;
-    std::string m_name;
-};
 
 // A source with nothing in it.
 class EmptySource final : public ByteSource {
@@ -320,118 +24,20 @@ private:
     std::string m_name;
 };
 
-// Passes its source on unchanged, unless the source starts with a UTF-16 byte-order mark: then the
-// text after the mark comes out as UTF-8. A unit that is no character (a lone surrogate, an odd
-// last byte) becomes U+FFFD, as a text viewer shows it.
-class TextSource final : public ByteSource {
-public:
-    explicit TextSource(ByteSource& inner) : m_inner(inner) {
-        m_headSize = m_inner.Read(m_head, sizeof m_head);
-        const bool littleEndian = m_headSize == 2 && m_head[0] == '\xFF' && m_head[1] == '\xFE';
-        const bool bigEndian = m_headSize == 2 && m_head[0] == '\xFE' && m_head[1] == '\xFF';
-        if (littleEndian || bigEndian) {
-            m_convert = iconv_open("UTF-8", littleEndian ? "UTF-16LE" : "UTF-16BE");
-            if (m_convert == reinterpret_cast<iconv_t>(-1)) {
-                throw CannotRead(m_inner.Name(), "UTF-16 text cannot be converted: " + SystemErrorText(errno));
-            }
-            m_headSize = 0;
-            m_in.reset(new char[kInputBlock]);
-            m_out.reset(new char[kInputBlock]);
-        }
-    }
-    ~TextSource() override {
-        if (m_convert != reinterpret_cast<iconv_t>(-1)) {
-            iconv_close(m_convert);
-        }
-    }
-    TextSource(const TextSource&) = delete;
-    TextSource& operator=(const TextSource&) = delete;
-
-    size_t Read(char* buffer, size_t size) override {
-        if (m_convert == reinterpret_cast<iconv_t>(-1)) {
-            const size_t fromHead = std::min(size, m_headSize - m_headTaken);
-            std::memcpy(buffer, m_head + m_headTaken, fromHead);
-            m_headTaken += fromHead;
-            return fromHead + (fromHead < size ? m_inner.Read(buffer + fromHead, size - fromHead) : 0);
-        }
-        size_t done = 0;
-        while (done < size) {
-            if (m_outTaken == m_outSize && !Convert()) {
-                break;
-            }
-            const size_t taken = std::min(size - done, m_outSize - m_outTaken);
-            std::memcpy(buffer + done, m_out.get() + m_outTaken, taken);
-            m_outTaken += taken;
-            done += taken;
-        }
-        return done;
-    }
-    size_t ExpectedSize() const override { return m_inner.ExpectedSize(); }
-    std::string Name() const override { return m_inner.Name(); }
-
-private:
-    // Refills the converted bytes. False when the text has ended.
-    bool Convert() {
-        static constexpr char kReplacement[] = "\xEF\xBF\xBD";
-        m_outSize = m_outTaken = 0;
-        while (m_outSize == 0) {
-            if (!m_innerEnded && m_inSize - m_inTaken < 4) {
-                std::memmove(m_in.get(), m_in.get() + m_inTaken, m_inSize - m_inTaken);
-                m_inSize -= m_inTaken;
-                m_inTaken = 0;
-                const size_t wanted = kInputBlock - m_inSize;
-                const size_t got = m_inner.Read(m_in.get() + m_inSize, wanted);
-                m_inSize += got;
-                m_innerEnded = got < wanted;
-            }
-            if (m_inTaken == m_inSize) {
-                return false;
-            }
-            char* in = m_in.get() + m_inTaken;
-            size_t inLeft = m_inSize - m_inTaken;
-            char* out = m_out.get();
-            size_t outLeft = kInputBlock - sizeof kReplacement;  // room for one replacement is kept
-            const size_t result = iconv(m_convert, &in, &inLeft, &out, &outLeft);
-            const int reason = errno;
-            m_inTaken = m_inSize - inLeft;
-            m_outSize = static_cast<size_t>(out - m_out.get());
-            if (result != static_cast<size_t>(-1) || reason == E2BIG) {
-                continue;
-            }
-            const bool unitLeftOver = reason == EINVAL;
-            if (unitLeftOver && !m_innerEnded) {
-                if (inLeft >= 4) {
-                    m_innerEnded = true;  // cannot happen with whole units; stop rather than loop
-                }
-                continue;
-            }
-            std::memcpy(m_out.get() + m_outSize, kReplacement, 3);
-            m_outSize += 3;
-            m_inTaken = unitLeftOver ? m_inSize : std::min(m_inSize, m_inTaken + 2);
-        }
-        return true;
-    }
-
-    ByteSource& m_inner;
-    char m_head[2] = {};
-    size_t m_headSize = 0;
-    size_t m_headTaken = 0;
-    iconv_t m_convert = reinterpret_cast<iconv_t>(-1);
-    std::unique_ptr<char[]> m_in;
-    size_t m_inSize = 0;
-    size_t m_inTaken = 0;
-    bool m_innerEnded = false;
-    std::unique_ptr<char[]> m_out;
-    size_t m_outSize = 0;
-    size_t m_outTaken = 0;
+// What the listing found out about a member that is a row of its own.
+struct MemberFound {
+    bool emptyArchive = false;
+    std::string failure;
 };
 
 std::shared_ptr<const MemberPlace> PlaceOf(const std::string& archive, const std::vector<MemberStep>& steps,
-                                           MemberStep last) {
+                                           MemberStep last, MemberFound found = {}) {
     auto place = std::make_shared<MemberPlace>();
     place->archive = archive;
     place->steps = steps;
     place->steps.push_back(std::move(last));
+    place->emptyArchive = found.emptyArchive;
+    place->failure = std::move(found.failure);
     return place;
 }
 
@@ -444,25 +50,44 @@ struct Listing {
 
 size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft);
 
-// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows
-// it gave; 0 when the member is to be a row itself.
-size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft) {
-    Level inner(std::make_unique<MemberInput>(level), level.CurrentName(), listing.budget);
+// Whether an archive that gave no row is searched as empty: it holds entries, but no files, or it
+// was read without decompressing. Compressed bytes that hold no entry only look like an archive
+// (a run of zeros begins like an empty tar) and are searched decompressed.
+bool IsArchiveWithoutFiles(const Level& level) {
+    return level.AtEntry() || !level.IsFiltered();
+}
+
+// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows it
+// gave; 0 when the member is to be a row itself, and then found says how that row is searched.
+size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft,
+                  MemberFound& found) {
+    Level inner(MemberInputOf(level), level.CurrentName(), listing.budget);
     try {
         if (inner.Open() != Level::Kind::Archive) {
             return 0;
         }
-    } catch (const AppError&) {
-        return 0;  // the member's own row meets the failure when it is searched
+    } catch (const ContainerLimitError& error) {
+        found.failure = error.what();  // another read would not meet the same limit at the same place
+        return 0;
+    } catch (const AppError& error) {
+        // Bytes that only begin like an archive are searched as they are. A 7z archive is surely
+        // one, but its reader needs to seek, which a member cannot.
+        if (inner.IsSevenZip()) {
+            found.failure = error.what();
+        }
+        return 0;
     }
+    const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
     const size_t added = ListMembers(listing, inner, caption, depthLeft);
     listing.steps.pop_back();
+    found.emptyArchive = added == 0 && withoutFiles;
     return added;
 }
 
 size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft) {
     size_t added = 0;
+    std::string failure;
     try {
         for (bool more = level.AtEntry(); more; more = level.Next()) {
             if (!level.IsRegularFile()) {
@@ -470,25 +95,42 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
             }
             MemberStep step{level.Index(), level.EntryName()};
             const std::string memberCaption = caption + MemberSeparator + step.name;
+            MemberFound found;
             if (depthLeft > 0 && !level.IsEncrypted()) {
-                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1);
+                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1, found);
                 if (nested > 0) {
                     added += nested;
                     continue;
                 }
             }
-            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step))});
+            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step), std::move(found))});
             ++added;
         }
-    } catch (const AppError&) {
-        // The rest cannot be listed: one row stands for it, and its search meets the same failure.
-        listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""})});
-        ++added;
+        return added;
+    } catch (const AppError& error) {
+        failure = error.what();
     } catch (const std::bad_alloc&) {
-        listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""})});
-        ++added;
+        failure = FormatNoMemoryToSearch(level.CurrentName());
     }
-    return added;
+    // The rest cannot be listed: one row stands for it, and its search raises the same failure.
+    listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""}, {false, failure})});
+    return added + 1;
+}
+
+// Opens a file on disk as a container, once more as a compressed file alone when what it held
+// only began like an archive. Throws AppError when neither reads, and ContainerLimitError at once.
+std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
+    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget);
+    try {
+        level->Open();
+        return level;
+    } catch (const ContainerLimitError&) {
+        throw;
+    } catch (const AppError&) {
+    }
+    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true);
+    level->Open();
+    return level;
 }
 
 }  // namespace
@@ -498,10 +140,10 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
     if (extractDepth > 0) {
         Budget budget{limits};
         try {
-            Level level(std::make_unique<DiskInput>(path), FullPath(path), budget);
-            if (level.Open() == Level::Kind::Archive) {
+            const std::unique_ptr<Level> level = OpenFileLevel(path, budget);
+            if (level->Type() == Level::Kind::Archive) {
                 Listing listing{path, budget, addRow, {}};
-                if (ListMembers(listing, level, path, extractDepth - 1) > 0) {
+                if (ListMembers(listing, *level, path, extractDepth - 1) > 0) {
                     return;
                 }
             }
@@ -521,17 +163,19 @@ public:
         ReleaseSources();
         if (member == nullptr) {
             m_levels.clear();
+            m_archive.clear();
             OpenFile(path);
         } else {
             OpenMember(*member, extractDepth);
         }
-        m_text = std::make_unique<TextSource>(*m_data);
+        m_text = ConvertUtf16ToUtf8(*m_data);
         return *m_text;
     }
 
     void Close() {
         ReleaseSources();
         m_levels.clear();
+        m_archive.clear();
     }
 
 private:
@@ -541,18 +185,20 @@ private:
         m_leaf.reset();
     }
 
-    // A file that is no archive: its decompressed bytes, or its own bytes.
+    // A file listed as a row of its own: its decompressed bytes, its own bytes, or nothing when it
+    // is an archive without files.
     void OpenFile(const std::string& path) {
         m_budget.total = 0;
-        auto level = std::make_unique<Level>(std::make_unique<DiskInput>(path), FullPath(path), m_budget);
-        Level::Kind kind = level->Open();
-        if (kind == Level::Kind::Archive && !level->AtEntry() && level->IsFiltered()) {
-            // Compressed bytes that only look like an empty archive (a tar block of zeros begins
-            // every run of zeros): the file was listed as a row of its own, so its bytes are searched.
-            level = std::make_unique<Level>(std::make_unique<DiskInput>(path), FullPath(path), m_budget, true);
-            kind = level->Open();
+        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget);
+        if (level->Type() == Level::Kind::Archive) {
+            if (IsArchiveWithoutFiles(*level)) {
+                m_data = std::make_unique<EmptySource>(FullPath(path));
+                return;
+            }
+            level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true);
+            level->Open();
         }
-        if (kind == Level::Kind::Compressed) {
+        if (level->Type() == Level::Kind::Compressed) {
             m_leaf = std::move(level);
             m_data = std::make_unique<LevelSource>(*m_leaf);
             return;
@@ -574,13 +220,27 @@ private:
     }
 
     void OpenMember(const MemberPlace& member, int extractDepth) {
+        if (!member.failure.empty()) {
+            throw AppError(member.failure);
+        }
         if (m_archive != member.archive) {
             m_levels.clear();
             m_archive = member.archive;
+            m_budget.total = 0;
         }
         const size_t count = member.steps.size();
         for (size_t k = 0; k < count; ++k) {
             const MemberStep& step = member.steps[k];
+            if (k < m_levels.size() && m_levels[k]->Ended() && m_levels[k]->Index() <= step.index) {
+                if (!m_levels[k]->EndedInSkippableEntry() || m_levels[k]->Index() == step.index) {
+                    RaiseEndFor(*m_levels[k], member);
+                }
+                // The library gives up on a damaged entry of an archive it can seek in: read it
+                // again from its start, passing over that entry, within the same limits.
+                m_levels.clear();
+                k = static_cast<size_t>(-1);
+                continue;
+            }
             if (k < m_levels.size() && !CanReach(k, step, k + 1 == count)) {
                 m_levels.clear();
                 k = static_cast<size_t>(-1);  // start again from the file
@@ -602,27 +262,41 @@ private:
         }
         Level& holder = *m_levels.back();
         if (count < static_cast<size_t>(extractDepth)) {
-            // Depth remains: the member may itself be compressed.
-            m_leaf = std::make_unique<Level>(std::make_unique<MemberInput>(holder), holder.CurrentName(), m_budget);
-            if (m_leaf->Open() == Level::Kind::Archive) {
-                // An archive without members, listed as a row of its own: nothing to search in it.
+            // Depth remains, and the listing found no archive with files in the member: it may be
+            // compressed, or an archive without files.
+            if (member.emptyArchive) {
                 m_data = std::make_unique<EmptySource>(holder.CurrentName());
                 return;
             }
+            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+            m_leaf->Open();
             m_data = std::make_unique<LevelSource>(*m_leaf);
             return;
         }
         m_data = std::make_unique<LevelSource>(holder);
     }
 
+    // What ended a level stands for every member after it. A spent limit is that member's own
+    // failure too, and names it; a damage names where it lies.
+    [[noreturn]] static void RaiseEndFor(const Level& level, const MemberPlace& member) {
+        try {
+            level.RaiseEnd();
+        } catch (const ContainerLimitError& limit) {
+            std::string name = FullPath(member.archive);
+            for (const MemberStep& step : member.steps) {
+                name += MemberSeparator + step.name;
+            }
+            throw limit.For(name);
+        }
+    }
+
     void OpenLevel(size_t k) {
         std::unique_ptr<Level> level;
         if (k == 0) {
-            m_budget.total = 0;
-            level = std::make_unique<Level>(std::make_unique<DiskInput>(m_archive), FullPath(m_archive), m_budget);
+            level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget);
         } else {
             Level& outer = *m_levels[k - 1];
-            level = std::make_unique<Level>(std::make_unique<MemberInput>(outer), outer.CurrentName(), m_budget);
+            level = std::make_unique<Level>(MemberInputOf(outer), outer.CurrentName(), m_budget);
         }
         if (level->Open() != Level::Kind::Archive) {
             throw CannotRead(level->CurrentName(), "It is no longer an archive");
@@ -636,7 +310,7 @@ private:
     std::vector<std::unique_ptr<Level>> m_levels;  // level k stands at a member of nesting k
     std::unique_ptr<Level> m_leaf;                 // decompresses the member or file searched
     std::unique_ptr<ByteSource> m_data;
-    std::unique_ptr<TextSource> m_text;
+    std::unique_ptr<ByteSource> m_text;
 };
 
 ContainerReader::ContainerReader(const ContainerLimits& limits) : m_state(std::make_unique<State>(limits)) {}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ContainerLimits.h"
 #include "fileio/ByteSource.h"
 
 namespace velmora {
@@ -29,6 +30,11 @@ struct MemberStep {
 struct MemberPlace {
     std::string archive;
     std::vector<MemberStep> steps;
+    // The listing opened the member as an archive and found no file in it: it is searched as empty.
+    bool emptyArchive = false;
+    // A failure the listing met that stands for this row, which its search raises without reading:
+    // the rest of an archive that could not be listed to its end, or a nested archive past a limit.
+    std::string failure;
 };
 
 // A row that a file gives at an extract depth: the file itself (no member), or one member.
@@ -37,28 +43,19 @@ struct ContainerRow {
     std::shared_ptr<const MemberPlace> member;
 };
 
-// What reading containers may cost, so that a small file cannot expand without end.
-struct ContainerLimits {
-    uint64_t memberBytes = uint64_t{1} << 30;       // the bytes one member or compressed file gives
-    uint64_t totalBytes = uint64_t{4} << 30;        // all levels of one file together, per read
-    uint64_t ratioFreeBytes = uint64_t{100} << 20;  // from here on, the ratio below holds
-    uint64_t ratio = 100;                           // bytes given per byte read, at each level
-};
-
-// The caption separator between an archive and its member.
-inline constexpr const char* MemberSeparator = "!/";
-
 // The rows that the file at path gives at extractDepth (1 or more), in member order. An archive
 // gives its regular-file members, each member that is itself an archive (while depth remains) its
 // own members in its place; an archive that cannot be listed to its end gives, after the members
-// it did list, one row whose search meets the failure. Every other file, and an archive without
-// members, gives its own row. Reads each file once; never throws for what a file holds.
+// it did list, one row captioned with its own path whose search raises the failure. Every other
+// file gives its own row: one whose bytes only begin like an archive is searched as it is, an
+// archive without files as empty. Reads each file once; never throws for what a file holds.
 void ListContainerRows(const std::string& path, int extractDepth, const std::function<void(ContainerRow)>& addRow,
                        const ContainerLimits& limits = {});
 
 // The bytes of the rows of a search at an extract depth. Keeps the archives of the last member row
 // open, so that the next member of the same archive is reached by reading on: a pass over the
-// members of an archive, in order, reads the archive once.
+// members of an archive, in order, reads the archive once, also past members that fail. What one
+// read of an archive expands counts against the limits of that read, whichever row it serves.
 class ContainerReader {
 public:
     explicit ContainerReader(const ContainerLimits& limits = {});

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -74,6 +75,24 @@ void SearchBlock(std::string_view block, const std::string& pattern, MatchList& 
     }
 }
 
+// Where a block of data ends: just after its last line end among the bytes from from to held, else
+// just after the last byte there that no match can hold; 0 when there is none.
+size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& pattern,
+                std::optional<std::array<bool, 256>>& outside) {
+    if (const auto* lineEnd = static_cast<const char*>(memrchr(data + from, '\n', held - from))) {
+        return static_cast<size_t>(lineEnd - data) + 1;
+    }
+    if (!outside) {
+        outside = BytesOutsideMatches(pattern);
+    }
+    for (size_t end = held; end > from; --end) {
+        if ((*outside)[static_cast<unsigned char>(data[end - 1])]) {
+            return end;
+        }
+    }
+    return 0;
+}
+
 void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
     list.Clear();
     const ShrinkOnExit shrink;
@@ -85,10 +104,13 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         }
         return;
     }
-    // Each block ends just after a line end; the bytes behind it, the start of the next line, stay
-    // in the buffer and begin the next block. A line longer than the buffer doubles it, for that line
+    // Each block ends just after a line end, or within a long line just after a byte that no match
+    // can hold, as the parts of a large file do; the bytes behind it stay in the buffer and begin
+    // the next block. Only a run without such a byte longer than the buffer doubles it, for that run
     // only: the next block is again one block beyond what is held, so that the bytes being searched
     // stay in the processor's cache. The buffer's memory is kept until the source has been read.
+    // Worked out at the first line longer than a block: it costs a compile of the pattern.
+    std::optional<std::array<bool, 256>> outside;
     const size_t block = std::max<size_t>(blockBytes, 1);
     size_t capacity = block;
     size_t held = 0;
@@ -103,13 +125,12 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
             }
             return;
         }
-        // The held bytes before this read hold no line end: only the new ones need looking at.
-        const auto* lineEnd = static_cast<const char*>(memrchr(data + held - got, '\n', got));
-        if (lineEnd == nullptr) {
+        // The held bytes before this read hold no place to cut: only the new ones need looking at.
+        const size_t blockEnd = BlockEnd(data, held - got, held, pattern, outside);
+        if (blockEnd == 0) {
             capacity *= 2;
             continue;
         }
-        const size_t blockEnd = static_cast<size_t>(lineEnd - data) + 1;
         SearchBlock(std::string_view(data, blockEnd), pattern, list, source);
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
@@ -264,9 +285,6 @@ void SearchRowMatches(ResultRow& row, ContainerReader* containers, PartRunner* p
         } catch (const std::bad_alloc&) {
             reader.Close();
             throw AppError(FormatNoMemoryToSearch(FullPath(row.path)));
-        } catch (...) {
-            reader.Close();  // what failed part-way is read again from the start next time
-            throw;
         }
     }
     // Nothing below can fail, so a row that raised above keeps all its texts.

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config zip p7zip-full
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libarchive-dev libgtest-dev
   poppler-utils python3 parallel
   qt6-translations-l10n qt6-l10n-tools

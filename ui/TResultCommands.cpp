@@ -167,7 +167,7 @@ TResultCommands::TResultCommands(TResultModel& model, QAbstractItemView& list, Q
 
 // Whether each row is selected, in row order.
 static std::vector<bool> SelectedFlags(const TResultModel& model, const QItemSelectionModel& selection) {
-    std::vector<bool> flags(static_cast<size_t>(model.RowCount()), false);
+    std::vector<bool> flags(static_cast<size_t>(model.Size()), false);
     for (const QItemSelectionRange& range : selection.selection()) {
         for (int row = range.top(); row <= range.bottom(); ++row) {
             flags[static_cast<size_t>(row)] = true;
@@ -246,8 +246,7 @@ static void ReplaceSelection(const TResultModel& model, QItemSelectionModel& sel
 }
 
 void TResultCommands::SelectAll() {
-    ReplaceSelection(Model(), *m_list.selectionModel(),
-                     std::vector<bool>(static_cast<size_t>(Model().RowCount()), true));
+    ReplaceSelection(Model(), *m_list.selectionModel(), std::vector<bool>(static_cast<size_t>(Model().Size()), true));
 }
 
 void TResultCommands::InvertSelection() {
@@ -273,7 +272,7 @@ void TResultCommands::FindNext() {
     TFindDialog* dialog = FindDialog1;
     const std::string wanted = velmora::UpperCaseAscii(dialog->FindText().toLocal8Bit().toStdString());
     QItemSelectionModel* selection = m_list.selectionModel();
-    const int count = Model().RowCount();
+    const int count = Model().Size();
 
     int start = 0;
     if (selection->hasSelection()) {

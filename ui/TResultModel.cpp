@@ -11,7 +11,7 @@ TResultModel::TResultModel(QObject* parent)
                  QStringLiteral("Status")} {}
 
 int TResultModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : RowCount();
+    return parent.isValid() ? 0 : Size();
 }
 
 int TResultModel::columnCount(const QModelIndex& parent) const {
@@ -58,7 +58,7 @@ Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
 }
 
 bool TResultModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > RowCount()) {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > Size()) {
         return false;
     }
     beginRemoveRows(QModelIndex(), row, row + count - 1);
@@ -75,7 +75,7 @@ bool TResultModel::removeRows(int row, int count, const QModelIndex& parent) {
 }
 
 void TResultModel::RemoveFlaggedRows(const std::vector<bool>& flags) {
-    const int count = std::min(RowCount(), static_cast<int>(flags.size()));
+    const int count = std::min(Size(), static_cast<int>(flags.size()));
     int first = 0;
     while (first < count && !flags[static_cast<size_t>(first)]) {
         ++first;
@@ -110,9 +110,9 @@ void TResultModel::RemoveFlaggedRows(const std::vector<bool>& flags) {
     // Without a hint: a sort hint would promise the views that no row comes or goes.
     emit layoutAboutToBeChanged();
     // The new position of each row from first on; -1 for a removed row.
-    std::vector<int> newRow(static_cast<size_t>(RowCount() - first), -1);
+    std::vector<int> newRow(static_cast<size_t>(Size() - first), -1);
     int kept = first;
-    for (int row = first; row < RowCount(); ++row) {
+    for (int row = first; row < Size(); ++row) {
         if (row <= last && flagged(row)) {
             continue;
         }
@@ -138,7 +138,7 @@ void TResultModel::RemoveFlaggedRows(const std::vector<bool>& flags) {
 }
 
 void TResultModel::AppendRow(velmora::ResultRow row) {
-    const int at = RowCount();
+    const int at = Size();
     beginInsertRows(QModelIndex(), at, at);
     m_rows.push_back(std::move(row));
     endInsertRows();
@@ -148,7 +148,7 @@ void TResultModel::AppendRows(std::vector<velmora::ResultRow> rows) {
     if (rows.empty()) {
         return;
     }
-    const int at = RowCount();
+    const int at = Size();
     beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
     if (m_rows.empty()) {
         m_rows = std::move(rows);  // the first batch is taken whole, without moving a row

@@ -32,7 +32,8 @@ public:
     void RemoveFlaggedRows(const std::vector<bool>& flags);
 
     const std::vector<velmora::ResultRow>& Rows() const { return m_rows; }
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    // How many rows the list holds: rowCount() of the root, without Qt's parent argument.
+    int Size() const { return static_cast<int>(m_rows.size()); }
     velmora::ResultRow& Row(int row) { return m_rows[static_cast<size_t>(row)]; }
     const velmora::ResultRow& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
 

@@ -38,7 +38,7 @@ public:
     explicit TFormMain(std::string executableFolder, QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // What the commands and the tests work on.
+    // What the tests work on.
     TResultModel& Model() { return *m_model; }
     TResultView* ResultList() { return lvResults; }
     TFormNewSearch* NewSearchForm() { return FormNewSearch; }

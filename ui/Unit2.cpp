@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/extraction.h"
 #include "core/patterns.h"
 #include "ui/ChooseFolder.h"
 #include "ui/DialogSupport.h"
@@ -38,24 +39,40 @@ const QStringList& FileFilters() {
     return filters;
 }
 
+QPushButton* MakeButton(QWidget* owner, const char* name, const char* caption) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), owner);
+    button->setObjectName(QString::fromLatin1(name));
+    // Enter presses the button that has the focus; elsewhere it presses OK, the default button.
+    button->setAutoDefault(true);
+    return button;
+}
+
 }  // namespace
 
 TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FormNewSearch"));
     setWindowTitle(QStringLiteral("New search"));
 
+    CreateFilesGroup();
+    CreateSearchControls();
+    CreateLayout();
+    CreateFileChoosers();
+    ConnectHandlers();
+
+    resize(480, 324);
+    setMinimumSize(480, 324);
+
+    FormCreate();
+    // Connected after the default type is set, which is no change of the user's.
+    velmora::ConnectGuarded(this, cbSearchType, &QComboBox::currentIndexChanged, &TFormNewSearch::cbSearchTypeChange);
+}
+
+void TFormNewSearch::CreateFilesGroup() {
     gbFiles = new QGroupBox(QStringLiteral(" Files "), this);
     gbFiles->setObjectName(QStringLiteral("gbFiles"));
-    const auto makeButton = [](QWidget* owner, const char* name, const char* caption) {
-        auto* button = new QPushButton(QString::fromLatin1(caption), owner);
-        button->setObjectName(QString::fromLatin1(name));
-        // Enter presses the button that has the focus; elsewhere it presses OK, the default button.
-        button->setAutoDefault(true);
-        return button;
-    };
-    btnAdd = makeButton(gbFiles, "btnAdd", "Add...");
-    btnDelete = makeButton(gbFiles, "btnDelete", "Delete");
-    btnClear = makeButton(gbFiles, "btnClear", "Clear");
+    btnAdd = MakeButton(gbFiles, "btnAdd", "Add...");
+    btnDelete = MakeButton(gbFiles, "btnDelete", "Delete");
+    btnClear = MakeButton(gbFiles, "btnClear", "Clear");
     lbFiles = new QListWidget(gbFiles);
     lbFiles->setObjectName(QStringLiteral("lbFiles"));
     lbFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -70,7 +87,9 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     filesLayout->setContentsMargins(2, 4, 2, 2);
     filesLayout->addLayout(fileButtons);
     filesLayout->addWidget(lbFiles, 1);
+}
 
+void TFormNewSearch::CreateSearchControls() {
     cbSearchType = new QComboBox(this);
     cbSearchType->setObjectName(QStringLiteral("cbSearchType"));
     cbSearchType->setMaxVisibleItems(14);
@@ -85,11 +104,11 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     edExtractDepth = new QLineEdit(QStringLiteral("0"), this);
     edExtractDepth->setObjectName(QStringLiteral("edExtractDepth"));
     edExtractDepth->setFixedWidth(49);
-    UpDown1 = new TUpDown(edExtractDepth, 0, 100, this);
+    UpDown1 = new TUpDown(edExtractDepth, 0, velmora::MaxExtractDepth, this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
-    btnOK = makeButton(this, "btnOK", "OK");
+    btnOK = MakeButton(this, "btnOK", "OK");
     btnOK->setDefault(true);
-    btnCancel = makeButton(this, "btnCancel", "Cancel");
+    btnCancel = MakeButton(this, "btnCancel", "Cancel");
     for (QPushButton* button : {btnOK, btnCancel}) {
         button->setMinimumWidth(75);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -102,7 +121,9 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
     }
+}
 
+void TFormNewSearch::CreateLayout() {
     // The group box takes every change of size; the search controls keep to the bottom left and
     // OK and Cancel to the bottom right.
     auto* depth = new QHBoxLayout;
@@ -132,7 +153,9 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     setTabOrder(edSearchText, edExtractDepth);
     setTabOrder(edExtractDepth, btnOK);
     setTabOrder(btnOK, btnCancel);
+}
 
+void TFormNewSearch::CreateFileChoosers() {
     pmFilesFolders = new QMenu(this);
     pmFilesFolders->setObjectName(QStringLiteral("pmFilesFolders"));
     Files1 = pmFilesFolders->addAction(QStringLiteral("Files..."));
@@ -147,7 +170,9 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog1->setNameFilters(FileFilters());
     m_confirmedFilter = FileFilters().last();
+}
 
+void TFormNewSearch::ConnectHandlers() {
     const auto handle = [this](auto* sender, auto signal, void (TFormNewSearch::*handler)()) {
         velmora::ConnectGuarded(this, sender, signal, handler);
     };
@@ -158,12 +183,6 @@ TFormNewSearch::TFormNewSearch(QWidget* parent) : QDialog(parent) {
     handle(Folders1, &QAction::triggered, &TFormNewSearch::Folders1Click);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-
-    resize(480, 324);
-    setMinimumSize(480, 324);
-
-    FormCreate();
-    handle(cbSearchType, &QComboBox::currentIndexChanged, &TFormNewSearch::cbSearchTypeChange);
 }
 
 void TFormNewSearch::FormCreate() {
@@ -214,7 +233,7 @@ int TFormNewSearch::ExtractDepth() const {
         isNumber = isNumber && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     }
     const int depth = isNumber ? text.toInt(&isNumber) : 0;
-    return isNumber && depth <= 100 ? depth : 0;
+    return isNumber && depth <= velmora::MaxExtractDepth ? depth : 0;
 }
 
 void TFormNewSearch::accept() {

@@ -56,6 +56,13 @@ public:
     void accept() override;
 
 private:
+    // The steps of building the dialog, in this order.
+    void CreateFilesGroup();
+    void CreateSearchControls();
+    void CreateLayout();
+    void CreateFileChoosers();
+    void ConnectHandlers();
+
     bool Confirm(const std::string& text, const std::string& title);
 
     QGroupBox* gbFiles = nullptr;

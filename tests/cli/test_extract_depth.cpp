@@ -68,13 +68,20 @@ TEST(CliExtractDepth, DamagedAndExpandingMembersFailOnTheirOwn) {
     const std::string bomb =
         dir.Write("bomb.zip", MakeContainer(Kind::Zip, {{"zeros.bin", std::string(std::size_t{128} << 20, '\0')},
                                                         {"after.txt", LinkText("after")}}));
-    const std::string fake = dir.Write("fake.zip", "PK\x03\x04 not really a zip http://fake.example/");
-    const RunResult run = RunExtract({"-d", "1", "-f", "matches", bomb, fake});
+    // Bytes that begin like gzip and do not decompress are damaged; bytes that only begin like an
+    // archive are a file of their own.
+    const std::string fake =
+        dir.Write("fake.zip", std::string("\x1F\x8B\x08\x00", 4) + " not really http://fake.example/");
+    const std::string text = dir.Write("text.zip", "PK\x03\x04 not really a zip http://text.example/");
+    const RunResult run = RunExtract({"-d", "1", "-f", "matches", bomb, fake, text});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, "http://after.example/\n");
-    const std::string bombLine =
-        "Cannot read file \"" + bomb + "!/zeros.bin\". It expands more than 100 times, the limit for a container\n";
-    EXPECT_TRUE(run.err.starts_with(bombLine + "Cannot read file \"" + fake + "\". ")) << run.err;
+    EXPECT_EQ(run.out, "http://text.example/\n");
+    // The ratio holds for the whole read of the archive: the member after the bomb is not read afresh.
+    const std::string bombLines =
+        "Cannot read file \"" + bomb + "!/zeros.bin\". It expands more than 100 times, the limit for a container\n" +
+        "Cannot read file \"" + bomb + "!/after.txt\". Its container expands more than 100 times, the limit for a " +
+        "container\n";
+    EXPECT_TRUE(run.err.starts_with(bombLines + "Cannot read file \"" + fake + "\". ")) << run.err;
 }
 
 TEST(CliExtractDepth, WrongDepthIsAUsageError) {

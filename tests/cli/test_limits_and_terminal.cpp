@@ -149,5 +149,23 @@ TEST(Terminal, ProgressLineIsErasedBeforeTheReportAndNamesAreEscaped) {
     EXPECT_NE(redirected.err.find(hostileName), std::string::npos);
 }
 
+TEST(Terminal, ProgressLineCountsTheBytesOfArchives) {
+    TempDir dir;
+    WriteLinkFiles(dir, 400, 200);
+    const std::string command = "cd '" + dir.Path() + "' && zip -q -r -0 tree.zip tree";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const TerminalRun run = RunOnTerminal({"-j", "1", "-d", "1", "-f", "matches", dir / "tree.zip"});
+    EXPECT_EQ(run.exitCode, 0);
+    // Member rows count the archive's bytes: the total is the archive's size, about 3 MB.
+    static const std::regex progressLine("\r\033\\[K\\d+/400 files, ([0-9.]+)/([0-9.]+) MB");
+    size_t lines = 0;
+    for (auto match = std::sregex_iterator(run.screen.begin(), run.screen.end(), progressLine);
+         match != std::sregex_iterator(); ++match) {
+        ++lines;
+        EXPECT_GT(std::stod((*match)[2]), 2.0) << match->str();
+    }
+    EXPECT_GT(lines, 0u) << "the run ended before a progress line was due";
+}
+
 }  // namespace
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -105,6 +106,42 @@ TEST(ExtractFileMatches, LinesLongerThanTheBlock) {
     EXPECT_EQ(Lines(found), (std::vector<std::string>{"http://first", link, "http://b"}));
     ExtractFileMatches(path, PatternForSearchType(9, ""), found, 16);
     EXPECT_EQ(Lines(found), (std::vector<std::string>{std::string(50'000, '7')}));
+}
+
+// A source of one line of links, spaces between them, that tells the most it was asked for at once.
+class OneLongLine final : public ByteSource {
+public:
+    explicit OneLongLine(size_t links) : m_left(links * kLink.size()) {}
+    size_t Read(char* buffer, size_t size) override {
+        m_largestRead = std::max(m_largestRead, size);
+        const size_t given = std::min(size, m_left);
+        for (size_t i = 0; i < given; ++i) {
+            buffer[i] = kLink[(m_given + i) % kLink.size()];
+        }
+        m_given += given;
+        m_left -= given;
+        return given;
+    }
+    std::string Name() const override { return "one long line"; }
+    size_t LargestRead() const { return m_largestRead; }
+
+    static constexpr std::string_view kLink = "http://a.example/ ";
+
+private:
+    size_t m_left;
+    size_t m_given = 0;
+    size_t m_largestRead = 0;
+};
+
+TEST(ExtractSourceMatches, LineWithoutEndIsReadInBlocks) {
+    BuildLinkPatterns();
+    // 36 MB in one line: cut after a space, as a large file is, the buffer stays a few blocks.
+    const size_t links = 2'000'000;
+    OneLongLine source(links);
+    MatchList found;
+    ExtractSourceMatches(source, PatternForSearchType(3, ""), found, 64 << 10);
+    EXPECT_EQ(found.Size(), links);
+    EXPECT_LE(source.LargestRead(), size_t{256} << 10);
 }
 
 // Files in /proc report a size of 0 and hold text: both readers take them to their end.

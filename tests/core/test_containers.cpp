@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "ArchiveFixtures.h"
@@ -242,16 +243,20 @@ TEST(ContainerRows, ExpansionStopsAtEachLimit) {
         const char* name;
         ContainerLimits limits;
         const char* reason;
+        const char* laterReason;  // what the members after it give; none: they are searched
     } cases[] = {
         {"member",
          {std::uint64_t{1} << 20, std::uint64_t{1} << 40, std::uint64_t{1} << 40, 100},
-         "It expands to more than 1 MB, the limit for one file inside a container"},
+         "It expands to more than 1 MB, the limit for one file inside a container",
+         nullptr},
         {"total",
          {std::uint64_t{1} << 40, std::uint64_t{2} << 20, std::uint64_t{1} << 40, 100},
+         "Its container expands to more than 2 MB, the limit for one container",
          "Its container expands to more than 2 MB, the limit for one container"},
         {"ratio",
          {std::uint64_t{1} << 40, std::uint64_t{1} << 40, std::uint64_t{1} << 20, 100},
-         "It expands more than 100 times, the limit for a container"},
+         "It expands more than 100 times, the limit for a container",
+         "Its container expands more than 100 times, the limit for a container"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -259,7 +264,12 @@ TEST(ContainerRows, ExpansionStopsAtEachLimit) {
         ASSERT_EQ(rows.size(), 2u);
         EXPECT_EQ(rows[0],
                   (Searched{zip + "!/zeros.bin", {}, "Cannot read file \"" + zip + "!/zeros.bin\". " + c.reason}));
-        EXPECT_EQ(rows[1], (Searched{zip + "!/after.txt", Links({"after"}), ""}));
+        // The limits are the read's: a member after a limit that ends it is not read afresh.
+        const Searched after =
+            c.laterReason == nullptr
+                ? Searched{zip + "!/after.txt", Links({"after"}), ""}
+                : Searched{zip + "!/after.txt", {}, "Cannot read file \"" + zip + "!/after.txt\". " + c.laterReason};
+        EXPECT_EQ(rows[1], after);
         EXPECT_EQ(SearchAtDepth(gz, 1, c.limits),
                   (std::vector<Searched>{{gz, {}, "Cannot read file \"" + gz + "\". " + c.reason}}));
     }
@@ -290,6 +300,179 @@ TEST(ContainerReader, ReadsOnThroughAnArchiveOpenedOnce) {
         again.matches.reset();
         EXPECT_THROW(SearchPendingRow(again, &reader), AppError);
     }
+}
+
+// A gzip stream whose end is cut off: its header reads, its bytes do not.
+std::string TruncatedGzip(const std::string& host) {
+    std::string noise;
+    unsigned state = 7;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245u + 12345u;
+        noise += static_cast<char>(state >> 16);
+    }
+    const std::string whole = MakeContainer(Kind::Gzip, {{"data", LinkText(host) + noise}});
+    return whole.substr(0, whole.size() / 2);
+}
+
+// Runs a shell command in dir; fails the test when it fails.
+void Shell(const TempDir& dir, const std::string& command) {
+    const std::string line = "cd '" + dir.Path() + "' && " + command + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+}
+
+TEST(ContainerFaults, EveryMemberAfterAFailingOneIsSearched) {
+    const TempDir dir;
+    // Encrypted as the zip tool does it, with the sizes before each member's bytes.
+    for (int i = 0; i < 3; ++i) {
+        dir.Write("s" + std::to_string(i) + ".txt", LinkText("secret"));
+    }
+    Shell(dir, "zip -q -P pass enc.zip s0.txt s1.txt s2.txt && gzip -k enc.zip");
+    const std::string encrypted = testing::ReadAll(dir / "enc.zip");
+    const struct {
+        const char* name;
+        std::string bytes;
+        int depth;
+        std::string prefix;  // of the failing members' captions, after the file's path
+        std::vector<std::string> failing;
+        const char* reason;  // of each failing member
+        std::string found;   // caption of the member found after them
+    } cases[] = {
+        {"enc.zip", encrypted, 1, "!/", {"s0.txt", "s1.txt", "s2.txt"}, "It is encrypted", ""},
+        {"enc.zip.gz",
+         testing::ReadAll(dir / "enc.zip.gz"),
+         1,
+         "!/",
+         {"s0.txt", "s1.txt", "s2.txt"},
+         "It is encrypted",
+         ""},
+        {"outer.zip",
+         MakeContainer(Kind::Zip, {{"enc.zip", encrypted}, {"after.txt", LinkText("after")}}),
+         2,
+         "!/enc.zip!/",
+         {"s0.txt", "s1.txt", "s2.txt"},
+         "It is encrypted",
+         "!/after.txt"},
+        {"enc.tar.gz",
+         MakeContainer(Kind::TarGz, {{"enc.zip", encrypted}, {"after.txt", LinkText("after")}}),
+         2,
+         "!/enc.zip!/",
+         {"s0.txt", "s1.txt", "s2.txt"},
+         "It is encrypted",
+         "!/after.txt"},
+        {"cut.tar.gz",
+         MakeContainer(Kind::TarGz,
+                       {{"a.gz", TruncatedGzip("a")}, {"b.gz", TruncatedGzip("b")}, {"after.txt", LinkText("after")}}),
+         2,
+         "!/",
+         {"a.gz", "b.gz"},
+         "",
+         "!/after.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes);
+        std::vector<ResultRow> rows = ListRows(path, c.depth);
+        const size_t expected = c.failing.size() + (c.found.empty() ? 0 : 1);
+        ASSERT_EQ(rows.size(), expected) << ::testing::PrintToString(SearchAtDepth(path, c.depth));
+        // The pass reads the archive once: gone from the folder after its first row, the rest are
+        // still reached, past every failure.
+        ContainerReader reader;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            std::string error;
+            try {
+                SearchPendingRow(rows[i], &reader);
+            } catch (const AppError& failure) {
+                error = failure.what();
+            }
+            if (i == 0) {
+                ASSERT_EQ(unlink(path.c_str()), 0);
+            }
+            if (i < c.failing.size()) {
+                const std::string caption = path + c.prefix + c.failing[i];
+                EXPECT_EQ(rows[i].path, caption);
+                EXPECT_TRUE(error.starts_with("Cannot read file \"" + caption + "\". " + c.reason)) << error;
+            } else {
+                EXPECT_EQ(rows[i].path, path + c.found);
+                EXPECT_EQ(error, "");
+                EXPECT_EQ(rows[i].countText, "1");
+            }
+        }
+    }
+}
+
+TEST(ContainerFaults, SevenZipWithEncryptedMembersGivesOneRowEach) {
+    const TempDir dir;
+    dir.Write("a.txt", LinkText("a"));
+    dir.Write("b.txt", LinkText("b"));
+    Shell(dir, "7z a -ppass locked.7z a.txt b.txt");
+    const std::string path = dir / "locked.7z";
+    const std::vector<Searched> rows = SearchAtDepth(path, 1);
+    ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string caption = path + (i == 0 ? "!/a.txt" : "!/b.txt");
+        EXPECT_EQ(rows[i].caption, caption);
+        EXPECT_TRUE(rows[i].error.starts_with("Cannot read file \"" + caption + "\". ")) << rows[i].error;
+    }
+}
+
+TEST(ContainerFaults, ListingPastTheLimitIsNoSuccess) {
+    const TempDir dir;
+    // The listing looks into each member at depth 2; what it reads of the first one spends the
+    // budget of the read, so the nested archive after it cannot be listed: no row may pass for
+    // searched.
+    const std::string top = dir.Write(
+        "top.zip", MakeContainer(Kind::Zip, {{"big.txt", std::string(100'000, 'x')},
+                                             {"target.zip", MakeContainer(Kind::Zip, {{"t.txt", LinkText("t")}})}}));
+    const ContainerLimits limits{std::uint64_t{1} << 30, std::uint64_t{32} << 10, std::uint64_t{1} << 30, 100};
+    const std::vector<Searched> rows = SearchAtDepth(top, 2, limits);
+    ASSERT_FALSE(rows.empty());
+    for (const Searched& row : rows) {
+        EXPECT_TRUE(row.error.starts_with("Cannot read file \"" + top)) << row;
+        EXPECT_TRUE(row.error.ends_with("Its container expands to more than 0 MB, the limit for one container")) << row;
+    }
+}
+
+TEST(ContainerFaults, BytesThatOnlyBeginLikeAnArchiveAreAFile) {
+    const TempDir dir;
+    const std::string text = " see http://c.example/ here\n";
+    for (const std::string start : {"070707", "070701", "070702", "\xC7\x71", "\x71\xC7"}) {
+        SCOPED_TRACE(start);
+        const std::string path = dir.Write("text.txt", start + text);
+        EXPECT_EQ(SearchAtDepth(path, 1), (std::vector<Searched>{{path, Links({"c"}), ""}}));
+        const std::string zip = dir.Write("text.zip", MakeContainer(Kind::Zip, {{"t.txt", start + text}}));
+        EXPECT_EQ(SearchAtDepth(zip, 2), (std::vector<Searched>{{zip + "!/t.txt", Links({"c"}), ""}}));
+    }
+    // An archive of folders alone is the archive's own row, with nothing in it to search.
+    Shell(dir, "mkdir -p http:/dir.example && zip -q -r folders.zip http:");
+    const std::string folders = dir / "folders.zip";
+    EXPECT_EQ(SearchAtDepth(folders, 1), (std::vector<Searched>{{folders, {}, ""}}));
+}
+
+TEST(ContainerFaults, EmptyAndConcatenatedCompressedFiles) {
+    const TempDir dir;
+    for (const Kind kind : {Kind::Gzip, Kind::Bzip2, Kind::Xz, Kind::Zstd}) {
+        SCOPED_TRACE(testing::KindName(kind));
+        const std::string empty =
+            dir.Write(std::string("empty.") + testing::KindName(kind), MakeContainer(kind, {{"data", ""}}));
+        EXPECT_EQ(SearchAtDepth(empty, 1), (std::vector<Searched>{{empty, {}, ""}}));
+        // Streams one after another are one file, as the decompressing tools read them.
+        const std::string two =
+            dir.Write(std::string("two.") + testing::KindName(kind),
+                      MakeContainer(kind, {{"data", LinkText("a")}}) + MakeContainer(kind, {{"data", LinkText("b")}}));
+        EXPECT_EQ(SearchAtDepth(two, 1), (std::vector<Searched>{{two, Links({"a", "b"}), ""}}));
+    }
+}
+
+TEST(ContainerFaults, RestOfACutArchiveNamesTheArchive) {
+    const TempDir dir;
+    const std::string tar = MakeContainer(Kind::Tar, {{"one.txt", LinkText("one")}, {"two.txt", LinkText("two")}});
+    // Cut inside the second member's header.
+    const std::string path = dir.Write("cut.tar", tar.substr(0, 1024 + 100));
+    const std::vector<Searched> rows = SearchAtDepth(path, 1);
+    ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0], (Searched{path + "!/one.txt", Links({"one"}), ""}));
+    EXPECT_EQ(rows[1].caption, path);
+    EXPECT_TRUE(rows[1].error.starts_with("Cannot read file \"" + path + "\". ")) << rows[1].error;
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void TestExtractDepth::fieldTextAtOk() {
     TFormNewSearch* dialog = fixture->NewSearchForm();
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("edExtractDepth"))->text(), shown);
     QCOMPARE(dialog->ExtractDepth(), depth);
-    QCOMPARE(fixture->Model().RowCount(), 1);
+    QCOMPARE(fixture->Model().Size(), 1);
     QCOMPARE(fixture->Model().Row(0).extractDepth, depth);
     QCOMPARE(fixture->Model().Row(0).path, depth == 0 ? zip : zip + "!/m.txt");
     QTRY_VERIFY(!fixture->Running());
@@ -95,7 +95,7 @@ void TestExtractDepth::membersBecomeRowsAndAreSearched() {
         {tgz + "!/site/index.html", {"http://site.example/"}},
         {wide, {"http://wide.example/"}},
     };
-    QCOMPARE(fixture->Model().RowCount(), static_cast<int>(expected.size()));
+    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()));
     for (size_t i = 0; i < expected.size(); ++i) {
         const ResultRow& row = fixture->Model().Row(static_cast<int>(i));
         QCOMPARE(row.path, expected[i].first);
@@ -105,7 +105,7 @@ void TestExtractDepth::membersBecomeRowsAndAreSearched() {
     // A drop takes the depth the dialog holds.
     fixture->WMDropFiles({tgz});
     QTRY_VERIFY(!fixture->Running());
-    QCOMPARE(fixture->Model().RowCount(), static_cast<int>(expected.size()) + 1);
+    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()) + 1);
     QCOMPARE(fixture->Model().Row(static_cast<int>(expected.size())).path, tgz + "!/site/index.html");
     QCOMPARE(fixture->Model().Row(static_cast<int>(expected.size())).countText, std::string("1"));
 }

@@ -359,7 +359,7 @@ void TestResultCommands::commandsOnAnEmptyList() {
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnFindNext")), Qt::LeftButton);
     QCOMPARE(boxes.seen.size(), size_t(2));
     QCOMPARE(boxes.seen[1].box.title, QStringLiteral("Not found"));
-    QCOMPARE(form.Model().RowCount(), 0);
+    QCOMPARE(form.Model().Size(), 0);
 }
 
 void TestResultCommands::deleteRemovesSelectedRowsAfterConfirmation_data() {
@@ -384,7 +384,7 @@ void TestResultCommands::deleteRemovesSelectedRowsAfterConfirmation() {
     TFormMain& form = fixture.Form();
     std::vector<std::string> paths;
     SearchFiveFiles(fixture, paths);
-    QCOMPARE(form.Model().RowCount(), 5);
+    QCOMPARE(form.Model().Size(), 5);
     QVERIFY(ShowActive(form));
     for (int row : selected) {
         ClickRow(form, row, Qt::ControlModifier);
@@ -400,7 +400,7 @@ void TestResultCommands::deleteRemovesSelectedRowsAfterConfirmation() {
     QCOMPARE(boxes.seen[0].box.buttons, QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(boxes.seen[0].owner, &form);
 
-    QCOMPARE(form.Model().RowCount(), remaining.size());
+    QCOMPARE(form.Model().Size(), remaining.size());
     for (int i = 0; i < remaining.size(); ++i) {
         const ResultRow& row = form.Model().Row(i);
         QCOMPARE(row.path, paths[static_cast<size_t>(remaining[i] - 1)]);
@@ -448,14 +448,14 @@ void TestResultCommands::deleteRefusedWhileAPassIsUnderWay() {
     QCOMPARE(states[0], std::make_pair(true, true));
     QCOMPARE(states[1], std::make_pair(false, true));
     QCOMPARE(boxes.seen.size(), size_t(0));
-    QCOMPARE(form.Model().RowCount(), 3);
+    QCOMPARE(form.Model().Size(), 3);
 
     // Once the pass has returned, Delete asks and removes.
     form.ResultList()->selectionModel()->select(form.Model().index(0, 0),
                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
     Delete1->trigger();
     QCOMPARE(boxes.seen.size(), size_t(1));
-    QCOMPARE(form.Model().RowCount(), 2);
+    QCOMPARE(form.Model().Size(), 2);
 }
 
 void TestResultCommands::deleteKeepsOrderFocusAndViewForEverySelectionShape_data() {

@@ -452,7 +452,7 @@ void TestFormMain::rowsAddedDuringPassAreReachedBySamePass() {
     QSignalSpy ticks(fixture.Child<QTimer>("TimerProcessActive"), &QTimer::timeout);
     QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
     QTRY_VERIFY(!form.Running());
-    QCOMPARE(form.Model().RowCount(), 2);
+    QCOMPARE(form.Model().Size(), 2);
     QCOMPARE(form.Model().Row(1).statusText, std::string("Done."));
     QCOMPARE(form.Model().Row(1).countText, std::string("2"));
     QCOMPARE(ticks.count(), 1);
@@ -506,7 +506,7 @@ void TestFormMain::modelPassesTheModelTester() {
     }
     form.Model().AppendRows(std::move(batch));
     form.Model().AppendRows({});
-    QCOMPARE(form.Model().RowCount(), 6);
+    QCOMPARE(form.Model().Size(), 6);
     QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
     QTRY_VERIFY(!form.Running());
     QCOMPARE(form.Model().data(form.Model().index(0, TResultModel::ColumnMatchesFound)).toString(),
@@ -524,7 +524,7 @@ void TestFormMain::modelPassesTheModelTester() {
     QVERIFY(form.Model().removeRows(1, 2));
     QVERIFY(!form.Model().removeRows(3, 2));
     QCOMPARE(released, 2);
-    QCOMPARE(form.Model().RowCount(), 4);
+    QCOMPARE(form.Model().Size(), 4);
     QCOMPARE(form.Model().Row(1).path, fixture.Folder() / "b2");
 }
 
@@ -858,7 +858,7 @@ void TestFormMain::dropTestsExpandsAndQueues() {
     QCOMPARE(progress->value(), 3);
 
     // The files are queued in drop order, folder files at the folder's place, and searched.
-    QCOMPARE(form.Model().RowCount(), 3);
+    QCOMPARE(form.Model().Size(), 3);
     QCOMPARE(form.Model().Row(2).path, file);
     QCOMPARE(form.Model().Row(0).pattern, HttpPattern());
     QVERIFY(form.Running());
@@ -873,7 +873,7 @@ void TestFormMain::dropTestsExpandsAndQueues() {
     QCOMPARE(visibility.shown, 2);
     QCOMPARE(visibility.hidden, 2);
     QCOMPARE(progress->maximum(), 0);
-    QCOMPARE(form.Model().RowCount(), 3);
+    QCOMPARE(form.Model().Size(), 3);
 }
 
 void TestFormMain::droppedFolderQueuesOnlyItsRegularFiles() {
@@ -899,7 +899,7 @@ void TestFormMain::droppedFolderQueuesOnlyItsRegularFiles() {
                  qPrintable(seen->front().text));
     }
     QCOMPARE(seen->front().text.count(QStringLiteral("\r\n")), 2);
-    QCOMPARE(form.Model().RowCount(), 1);
+    QCOMPARE(form.Model().Size(), 1);
     QCOMPARE(form.Model().Row(0).path, page);
     QTRY_VERIFY(!form.Running());
     QCOMPARE(seen->size(), size_t(1));  // no error box

@@ -240,7 +240,7 @@ void TestFormNewSearch::okWithoutEntriesStillStartsThePass() {
     QTRY_VERIFY(!form.Running());
     QCOMPARE(m_fixture->Child<QToolButton>("btnStartStop")->text(), QStringLiteral("Start"));
     QCOMPARE(ticks.count(), 1);
-    QCOMPARE(form.Model().RowCount(), 0);
+    QCOMPARE(form.Model().Size(), 0);
     QVERIFY(boxes.titles.isEmpty());
 
     // Cancel queues nothing and starts nothing.
@@ -375,7 +375,7 @@ void TestFormNewSearch::deleteAndClearAskAndCancelKeepsChanges() {
         QCOMPARE(box.title, QStringLiteral("Confirm delete"));
         QCOMPARE(box.text, QStringLiteral("Are you sure you want to delete the selected results?"));
     }
-    QCOMPARE(m_fixture->Form().Model().RowCount(), 0);
+    QCOMPARE(m_fixture->Form().Model().Size(), 0);
 
     // Clear's texts come from the message table, which a language file replaces; Delete's do not.
     Messages().msgConfirmClear = "<b>Alles</b> weg?";

@@ -159,7 +159,7 @@ void TestHostileWindow::fileGoneAfterQueuingHaltsAndTheRestGoesOn() {
     }
     RunNewSearch(fixture, {data / "D"});
     // The pass begins at the timer's next tick, after this handler: the second row's file goes first.
-    QCOMPARE(form.Model().RowCount(), 3);
+    QCOMPARE(form.Model().Size(), 3);
     const std::string gone = form.Model().Row(1).path;
     QVERIFY(std::filesystem::remove(gone));
 
@@ -182,7 +182,7 @@ void TestHostileWindow::fileGoneAfterQueuingHaltsAndTheRestGoesOn() {
                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     WhenModalOpens<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
     QTest::mouseClick(fixture.Child<QToolButton>("btnDelete"), Qt::LeftButton);
-    QCOMPARE(form.Model().RowCount(), 2);
+    QCOMPARE(form.Model().Size(), 2);
     StartStop(fixture);
     QTRY_VERIFY(!form.Running() && !form.PassInProgress());
     QCOMPARE(form.Model().Row(1).statusText, std::string("Done."));
