@@ -109,21 +109,24 @@ int main(int argc, char* argv[]) {
     // The program's icon for every window, also a box that has no owner.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
 
-    TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
-    CloseOnTermination(formMain);
-    formMain.show();
+    int status = 0;
+    {
+        TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+        CloseOnTermination(formMain);
+        formMain.show();
 
-    const std::vector<std::string> paths = FullPaths(line.paths);
-    if (!paths.empty()) {
-        // Once the event loop runs, so that the window is up when a summary box shows.
-        QTimer::singleShot(0, &formMain,
-                           [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+        const std::vector<std::string> paths = FullPaths(line.paths);
+        if (!paths.empty()) {
+            // Once the event loop runs, so that the window is up when a summary box shows.
+            QTimer::singleShot(0, &formMain,
+                               [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+        }
+        status = QApplication::exec();
     }
-    const int status = QApplication::exec();
-    // The window is closed and the settings are written. A large file that was being searched when
+    // The window is gone and the settings are written. A large file that was being searched when
     // the window closed is not waited for: its search runs on, on a thread of its own, and the
     // static destructors must not run under it.
-    if (velmora::TRowSearch::Running() > 0) {
+    if (TRowSearch::Running() > 0) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

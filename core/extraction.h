@@ -31,7 +31,7 @@ struct ResultRow {
     std::optional<MatchList> matches;           // present once the file was searched
     int extractDepth = 0;                       // how deep the search looks inside containers, 0 to MaxExtractDepth
     std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
-    std::string failure;  // why the file could not be searched, when the pass went on past it
+    std::string failure;                        // why the file could not be searched, when the pass went on past it
 
     bool IsPending() const { return !matches.has_value(); }
 };

@@ -79,21 +79,35 @@ void FitTextOnScreen(QMessageBox& box) {
     label->hide();
 }
 
-void InstallQtTranslations(const QString& localeName) {
-    static QPointer<QTranslator> installed;
+namespace {
+
+// Replaces the translator kept in installed by one for locale from the files name_LANG.qm in folder;
+// none is installed when there is no such file (English, the language of the source texts).
+void ReplaceTranslator(QPointer<QTranslator>& installed, const QLocale& locale, const QString& name,
+                       const QString& folder) {
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    const QLocale locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(locale, name, QStringLiteral("_"), folder)) {
         QCoreApplication::installTranslator(translator);
         installed = translator;
     } else {
         delete translator;
     }
+}
+
+}  // namespace
+
+void InstallQtTranslations(const QString& localeName) {
+    static QPointer<QTranslator> qtTexts;
+    static QPointer<QTranslator> ownTexts;
+    const QLocale locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
+    ReplaceTranslator(qtTexts, locale, QStringLiteral("qt"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // The program's own texts beyond the language file (hints, the Find dialog, ...), built into the
+    // program; installing a translator tells every window to translate its texts again.
+    ReplaceTranslator(ownTexts, locale, QStringLiteral("velmora"), QStringLiteral(":/i18n"));
 }
 
 }  // namespace velmora

@@ -18,8 +18,9 @@ int RunFileDialog(QFileDialog& dialog);
 // of a height the screen holds instead; its title, icon and buttons stay. Call before showing it.
 void FitTextOnScreen(QMessageBox& box);
 
-// Loads Qt's own translations (standard buttons, file dialogs, key names) for the locale named
-// (such as "de"), or for the system's locale when the name is empty, in place of any loaded before.
+// Loads Qt's own translations (standard buttons, file dialogs, key names) and the program's own
+// (the texts beyond the language file) for the locale named (such as "de"), or for the system's
+// locale when the name is empty, in place of any loaded before.
 void InstallQtTranslations(const QString& localeName);
 
 }  // namespace velmora

@@ -61,8 +61,7 @@ bool TRowSearch::SearchesOnThread(const velmora::ResultRow& row) const {
     return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= kThreadedBytes;
 }
 
-TRowSearch::Outcome TRowSearch::Search(const RowFn& row,
-                                       const std::shared_ptr<velmora::ContainerReader>& containers) {
+TRowSearch::Outcome TRowSearch::Search(const RowFn& row, const std::shared_ptr<velmora::ContainerReader>& containers) {
     m_givenUp = false;
     if (!SearchesOnThread(row())) {
         m_search(row(), containers.get());

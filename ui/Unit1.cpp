@@ -307,7 +307,7 @@ void TFormMain::ExtractionPass() {
         if (index >= m_model->Size()) {
             break;
         }
-        if (SearchRow(index, *containers) == TRowSearch::Outcome::GivenUp) {
+        if (SearchRow(index, containers) == TRowSearch::Outcome::GivenUp) {
             return;
         }
         m_model->NotifyRowChanged(index, TResultModel::ColumnMatchesFound, TResultModel::ColumnStatus);
@@ -349,39 +349,6 @@ void TFormMain::FinishFailedRow(velmora::ResultRow& row, const std::string& mess
 // ---------------------------------------------------------------------------------------------
 // New search and dropped files
 
-void TFormMain::ShowErrorSummary(const std::string& summary) {
-    QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleErrorSummary), DisplayText(summary),
-                    QMessageBox::Ok, this);
-    // Every line quotes a path, and a file name may look like markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    // A summary of many paths scrolls inside the box, so that its OK button stays on the screen.
-    velmora::FitTextOnScreen(box);
-    box.exec();
-}
-
-void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth) {
-    // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
-    std::vector<velmora::ResultRow> rows;
-    rows.reserve(paths.size());
-    for (std::string& path : paths) {
-        if (extractDepth == 0) {
-            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
-            continue;
-        }
-        // An archive stands for its members, in its place.
-        velmora::ListContainerRows(path, extractDepth, [&](velmora::ContainerRow found) {
-            if (m_composing != nullptr) {
-                m_composing->FileFound();
-            }
-            velmora::ResultRow& row = rows.emplace_back(velmora::NewResultRow(std::move(found.caption), pattern));
-            row.extractDepth = extractDepth;
-            row.member = std::move(found.member);
-        });
-    }
-    m_model->AppendRows(std::move(rows));
-}
-
 // While a search is composed (the walk of a large tree takes seconds and lets no message through),
 // the wait cursor shows, the status bar's progress bar runs and the window is painted again now and
 // then, so that it never looks hung.
@@ -419,6 +386,39 @@ private:
     QProgressBar& m_bar;
     QElapsedTimer m_sincePaint;
 };
+
+void TFormMain::ShowErrorSummary(const std::string& summary) {
+    QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleErrorSummary), DisplayText(summary),
+                    QMessageBox::Ok, this);
+    // Every line quotes a path, and a file name may look like markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A summary of many paths scrolls inside the box, so that its OK button stays on the screen.
+    velmora::FitTextOnScreen(box);
+    box.exec();
+}
+
+void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth) {
+    // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
+    std::vector<velmora::ResultRow> rows;
+    rows.reserve(paths.size());
+    for (std::string& path : paths) {
+        if (extractDepth == 0) {
+            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
+            continue;
+        }
+        // An archive stands for its members, in its place.
+        velmora::ListContainerRows(path, extractDepth, [&](velmora::ContainerRow found) {
+            if (m_composing != nullptr) {
+                m_composing->FileFound();
+            }
+            velmora::ResultRow& row = rows.emplace_back(velmora::NewResultRow(std::move(found.caption), pattern));
+            row.extractDepth = extractDepth;
+            row.member = std::move(found.member);
+        });
+    }
+    m_model->AppendRows(std::move(rows));
+}
 
 void TFormMain::btnNewSearchClick() {
     FormNewSearch->ApplyCaptions(velmora::Messages());
