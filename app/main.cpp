@@ -108,6 +108,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
     // The program's icon for every window, also a box that has no owner.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    velmora::KeepDialogsPlain();
 
     int status = 0;
     {

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 
 namespace velmora {
@@ -99,6 +102,41 @@ void ReplaceTranslator(QPointer<QTranslator>& installed, const QLocale& locale, 
 }
 
 }  // namespace
+
+namespace {
+
+// Sets the window flags of a dialog on its native window as it is about to be mapped (the Show
+// event comes before that), so that the window manager reads them with the window's first showing.
+class PlainDialogFlags final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) {
+            return false;
+        }
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow() || dialog->windowHandle() == nullptr) {
+            return false;
+        }
+        constexpr Qt::WindowFlags kPlain =
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (dialog->windowHandle()->flags() != kPlain) {
+            dialog->windowHandle()->setFlags(kPlain);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepDialogsPlain() {
+    static QPointer<PlainDialogFlags> installed;
+    if (!installed) {
+        installed = new PlainDialogFlags(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
+    }
+}
 
 void InstallQtTranslations(const QString& localeName) {
     static QPointer<QTranslator> qtTexts;

@@ -23,4 +23,9 @@ void FitTextOnScreen(QMessageBox& box);
 // locale when the name is empty, in place of any loaded before.
 void InstallQtTranslations(const QString& localeName);
 
+// Makes every dialog and message box of the application a plain owned window: title and close
+// button, no minimise or maximise, as window managers treat a dialog that belongs to its owner
+// (Qt owns a dialog by its parent window: transient, centred on it, kept above it). Call once.
+void KeepDialogsPlain();
+
 }  // namespace velmora

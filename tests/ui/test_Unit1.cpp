@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <map>
 
@@ -31,6 +32,7 @@
 #include "fileio/AppError.h"
 #include "tests/core/UnreadableFile.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TFindDialog.h"
 #include "ui/TResultCommands.h"
@@ -1180,7 +1182,14 @@ void TestFormMain::windowBoxesAndDialogsCarryTheIconAndTheirOwner() {
     const QImage expected = designed.pixmap(32, 32).toImage();
     QCOMPARE(form.windowIcon().pixmap(32, 32).toImage(), expected);
 
-    // Dialogs: owned by the window (so transient for it) and carrying its icon.
+    // Dialogs: owned by the window (so transient for it), carrying its icon, and asking for no
+    // minimise or maximise button.
+    KeepDialogsPlain();
+    form.ResultCommands().FindDialog().show();
+    const Qt::WindowFlags findFlags = form.ResultCommands().FindDialog().windowHandle()->flags();
+    QVERIFY(!(findFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(findFlags & Qt::CustomizeWindowHint);
+    form.ResultCommands().FindDialog().hide();
     for (QWidget* dialog : std::initializer_list<QWidget*>{form.NewSearchForm(), &form.ResultCommands().FindDialog()}) {
         QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(&form));
         QVERIFY(dialog->isWindow());
