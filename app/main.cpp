@@ -16,10 +16,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "fileio/AppError.h"
 #include "fileio/Paths.h"
+#include "i18n/Settings.h"
 #include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
 #include "ui/TRowSearch.h"
@@ -30,32 +33,55 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
-void WriteSignalByte(int) {
+void WriteSignalByte(int signalNumber) {
     const int savedErrno = errno;  // the interrupted code may be about to read it
-    const char byte = 1;
+    const auto byte = static_cast<char>(signalNumber);
     // Nothing can be done about a failed write inside a signal handler.
     [[maybe_unused]] const ssize_t written = write(g_signalPipe[1], &byte, 1);
     errno = savedErrno;
 }
 
-// SIGTERM (a session that logs out) and SIGINT (Ctrl+C in the terminal) close the window as its
-// close box does, so that the settings are written as at every orderly end.
-void CloseOnTermination(TFormMain& formMain) {
+// Ends the program for a signal: the settings are written as at every orderly end, a failure to
+// write them goes to standard error (no box: no one may be there to close it), and the program ends
+// at once, whatever box or search is under way: with status 0 when all went well, 1 otherwise. A
+// second signal while the settings are written ends it at once.
+[[noreturn]] void EndForSignal(const TFormMain& formMain, int signalNumber) {
+    signal(signalNumber, SIG_DFL);
+    int status = 0;
+    try {
+        velmora::SaveSettings(formMain.SettingsList(), formMain.Folders().settingsFolder);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "velmora: %s\n", error.what());
+        status = 1;
+    }
+    std::fflush(stderr);
+    std::_Exit(status);
+}
+
+// SIGTERM (a session that logs out), SIGINT (Ctrl+C in the terminal) and SIGHUP (its terminal
+// closed) end the program through the event loop, where the settings can be written safely.
+void EndOnTermination(TFormMain& formMain) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
         return;
     }
     auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &formMain);
     QObject::connect(notifier, &QSocketNotifier::activated, &formMain, [&formMain] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t received = read(g_signalPipe[0], &byte, 1);
-        formMain.close();
+        if (read(g_signalPipe[0], &byte, 1) == 1) {
+            EndForSignal(formMain, static_cast<unsigned char>(byte));
+        }
     });
     struct sigaction action {};
     action.sa_handler = WriteSignalByte;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction current {};
+        // A signal the program was started to ignore (nohup) stays ignored.
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaction(signalNumber, &action, nullptr);
+        }
+    }
 }
 
 // Paths as raw bytes, made absolute as a drop hands them over.
@@ -113,7 +139,7 @@ int main(int argc, char* argv[]) {
     int status = 0;
     {
         TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
-        CloseOnTermination(formMain);
+        EndOnTermination(formMain);
         formMain.show();
 
         const std::vector<std::string> paths = FullPaths(line.paths);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bench/fuzz.sh [SECONDS]: runs every fuzz target for SECONDS (default 300) on its saved corpus plus
+# bench/fuzz.sh [SECONDS]: runs every fuzz target for SECONDS (default 1200, 20 minutes) on its saved corpus plus
 # what earlier runs found (kept in build-fuzz/corpus). Failing inputs land in build-fuzz/artifacts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exec fuzz/run.sh build-fuzz "${1:-300}"
+exec fuzz/run.sh build-fuzz "${1:-1200}"

@@ -23,11 +23,22 @@ constexpr OptionRow kOptionRows[] = {
     {"text", 'x', OptionValue::Text, "the literal text of the custom types", false},
     {"format", 'f', OptionValue::Format, "what to write", false},
     {"no-header", 0, OptionValue::None, "leave out the CSV report's first line", false},
+    {"with-filename", 'H', OptionValue::None, "put the file's name before each match", false},
+    {"line-number", 'n', OptionValue::None, "put the line before each match", false},
+    {"column", 0, OptionValue::None, "put the column before each match", false},
+    {"byte-offset", 'b', OptionValue::None, "put the byte offset before each match", false},
     {"output", 'o', OptionValue::File, "write the report to a file", false},
     {"jobs", 'j', OptionValue::Jobs, "how many files are searched at once", false},
     {"extract-depth", 'd', OptionValue::ExtractDepth, "levels of compressed files and archives to look into", false},
     {"files-from", 0, OptionValue::File, "search also the paths listed in a file", false},
     {"null", '0', OptionValue::None, "the list's entries end in a NUL byte", false},
+    {"merge-unique", 0, OptionValue::None, "merge unique or hosts reports of batches into one", false},
+    {"check", 0, OptionValue::None, "check the links found", false, kCheck},
+    {"per-host", 0, OptionValue::Text, "requests at once to one host", false, kPerHost},
+    {"max-requests", 0, OptionValue::Text, "requests at once in all", false, kMaxRequests},
+    {"timeout", 0, OptionValue::Text, "seconds a request may take", false, kTimeout},
+    {"check-private", 0, OptionValue::None, "also check links to private addresses", false, kCheckPrivate},
+    {"cache-age", 0, OptionValue::Text, "how long a verdict is kept (0: no cache)", false, kCacheAge},
     {"language", 0, OptionValue::LanguageFile, "apply a language file first", false},
     {"help", 0, OptionValue::None, "show the help and exit", true},
     {"version", 0, OptionValue::None, "show the version and exit", true},
@@ -37,6 +48,9 @@ constexpr OptionRow kOptionRows[] = {
 // What getopt returns for the row at index: its letter, or for a long option only a code past every
 // character.
 constexpr int OptionCode(size_t index) {
+    if (kOptionRows[index].code != 0) {
+        return kOptionRows[index].code;
+    }
     return kOptionRows[index].letter != 0 ? kOptionRows[index].letter : 256 + static_cast<int>(index);
 }
 
@@ -55,6 +69,8 @@ constexpr int kVersion = LongOnlyCode("version");
 constexpr int kFilesFrom = LongOnlyCode("files-from");
 constexpr int kNoHeader = LongOnlyCode("no-header");
 constexpr int kCompletions = LongOnlyCode("completions");
+constexpr int kMergeUnique = LongOnlyCode("merge-unique");
+constexpr int kColumn = LongOnlyCode("column");
 
 // getopt's tables: the long options, ended by a row of zeros, and the short ones, led by ":" so that
 // a missing value is told apart from an unknown option.
@@ -175,6 +191,32 @@ std::string RefusedOptionReason(std::string_view word) {
     return "unknown option '" + std::string{'-', static_cast<char>(optopt)} + "'";
 }
 
+// The options that --merge-unique goes with: where to write, and those that need no search.
+bool IsMergeOption(int option) {
+    return option == 'o' || option == kMergeUnique || option == kHelp || option == kVersion || option == ':' ||
+           option == '?';
+}
+
+// An option as the help text names it: its long form, or its letter when it has none.
+std::string OptionName(int option, const struct option* options) {
+    for (; options->name != nullptr; ++options) {
+        if (options->val == option) {
+            return "--" + std::string(options->name);
+        }
+    }
+    return "-" + std::string(1, static_cast<char>(option));
+}
+
+// A merge reads reports, not files to search: an option of a search would be silently ignored.
+void CheckMergeLine(const CommandLine& line, const std::string& searchOption) {
+    if (!searchOption.empty()) {
+        throw UsageError{"--merge-unique takes no " + searchOption + ": it reads reports, not files to search"};
+    }
+    if (line.paths.empty()) {
+        throw UsageError{"--merge-unique needs the reports to merge ('-': standard input)"};
+    }
+}
+
 }  // namespace
 
 std::span<const OptionRow> CommandLineOptions() {
@@ -185,12 +227,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     static const GetoptTables tables;
     CommandLine line;
     bool haveText = false;
-    opterr = 0;  // the reasons are worded here, on one line
+    std::string searchOption;  // the first option given that only a search takes
+    opterr = 0;                // the reasons are worded here, on one line
     optind = 1;
     for (;;) {
         const int option = getopt_long(argc, argv, tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
         if (option == -1) {
             break;
+        }
+        if (searchOption.empty() && !IsMergeOption(option)) {
+            searchOption = OptionName(option, tables.longOptions.data());
         }
         switch (option) {
             case 't':
@@ -201,7 +247,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 haveText = true;
                 break;
             case 'f':
-                line.format = ParseFormat(optarg);
+                if (std::string_view(optarg) == "check") {
+                    line.check.enabled = true;
+                } else {
+                    line.format = ParseFormat(optarg);
+                    line.formatGiven = true;
+                }
                 break;
             case 'o':
                 if (*optarg == '\0') {
@@ -240,6 +291,21 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case kNoHeader:
                 line.reportOptions.csvHeader = false;
                 break;
+            case 'H':
+                line.reportOptions.withFilename = true;
+                break;
+            case 'n':
+                line.reportOptions.lineNumber = true;
+                break;
+            case kColumn:
+                line.reportOptions.column = true;
+                break;
+            case 'b':
+                line.reportOptions.byteOffset = true;
+                break;
+            case kMergeUnique:
+                line.mergeReports = true;
+                break;
             case kHelp:
                 line.showHelp = true;
                 break;
@@ -255,7 +321,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             case ':':
                 throw UsageError{"option '" + std::string(argv[optind - 1]) + "' needs a value"};
             default:
-                throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                if (!ApplyCheckOption(option, optarg, line.check)) {
+                    throw UsageError{RefusedOptionReason(argv[optind - 1])};
+                }
         }
     }
     if (line.showHelp || line.showVersion || line.completionsShell) {
@@ -264,14 +332,28 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     for (int index = optind; index < argc; ++index) {
         line.paths.emplace_back(argv[index]);
     }
+    if (line.mergeReports) {
+        CheckMergeLine(line, searchOption);
+        return line;
+    }
     if (line.paths.empty() && !line.filesFrom) {
         throw UsageError{"no file or folder named"};
     }
     if (line.nullSeparated && !line.filesFrom) {
         throw UsageError{"--null counts only with --files-from"};
     }
-    if (!line.reportOptions.csvHeader && line.format != ReportFormat::Csv) {
+    if (line.check.enabled && line.formatGiven) {
+        throw UsageError{"--check writes only the format 'check'"};
+    }
+    if (!line.reportOptions.csvHeader && (line.format != ReportFormat::Csv || line.check.enabled)) {
         throw UsageError{"--no-header counts only for the format 'csv'"};
+    }
+    const ReportOptions& options = line.reportOptions;
+    if ((options.withFilename || options.lineNumber || options.column || options.byteOffset) &&
+        line.format != ReportFormat::Matches) {
+        throw UsageError{
+            "--with-filename, --line-number, --column and --byte-offset count only for the format "
+            "'matches'"};
     }
     const bool custom = IsCustomSearchType(line.searchType);
     if (custom && !haveText) {
@@ -290,6 +372,7 @@ std::string HelpText() {
         types += type;
     }
     return "Usage: velmora-extract [OPTIONS] PATH...\n"
+           "  or:  velmora-extract --merge-unique [-o FILE] REPORT...\n"
            "Searches every named file, and every file below every named folder, and reports the matches.\n"
            "\n"
            "  -t, --type TYPE      what to look for, letter case ignored, or its number 0-" +
@@ -306,7 +389,15 @@ std::string HelpText() {
            " look for\n"
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
+           "                         check    each distinct link once with its verdict, as JSON Lines\n"
+           "                                  (the format of --check)\n"
            "      --no-header      leave out the CSV report's first line, so that reports concatenate\n"
+           "  -H, --with-filename  with -f matches: the file's path before each match, then ':'\n"
+           "  -n, --line-number    with -f matches: the match's line (1 + the LF bytes before it), ':'\n"
+           "      --column         with -f matches: its column (1 + the bytes since the last LF), ':'\n"
+           "  -b, --byte-offset    with -f matches: its offset in the text searched (from 0), ':'\n"
+           "                       (in the order path:line:column:offset:match; at an extract depth the\n"
+           "                       text searched is the decoded one)\n"
            "  -o, --output FILE    write the report to FILE instead of standard output\n"
            "  -j, --jobs N         how many files are searched at once (default: one per core); a\n"
            "                       file of 16 MB or more is cut into parts that all of them search;\n"
@@ -320,6 +411,10 @@ std::string HelpText() {
            "                       search also the paths listed in FILE ('-': standard input), one a\n"
            "                       line, each as if named on the command line, after those named there\n"
            "  -0, --null           the entries of the --files-from list end in a NUL byte, not a line end\n"
+           "      --merge-unique   merge the 'unique' or 'hosts' reports of batches of files, given in\n"
+           "                       batch order ('-': standard input, where they may follow each other),\n"
+           "                       into the report of one run over all the files\n" +
+           CheckOptionsHelp() +
            "      --language FILE  apply a language file first (the status words of the report); a bare\n"
            "                       name not found in the current folder is taken from the language\n"
            "                       files that came with the program (e.g. --language deutsch.lng)\n"
@@ -328,13 +423,19 @@ std::string HelpText() {
            "\n"
            "Files named come first, in the order given, then the files below each folder named, depth first.\n"
            "Exit status: 0 when all went well, 1 when a path, a folder or a file failed, 2 for a wrong\n"
-           "command line or an output file that cannot be created (found before anything is searched).\n"
+           "command line or an output file that cannot be created (found before anything is searched);\n"
+           "with --merge-unique, 2 also for a report that cannot be read or holds a line that is no\n"
+           "report line (the message names file and line), and nothing is written; 3 when --check\n"
+           "found a broken link and nothing else failed.\n"
            "\n"
            "Examples:\n"
            "  velmora-extract -f unique ~/site          each distinct link once, with its counts\n"
            "  velmora-extract -f jsonl -o rows.jsonl ~/site\n"
+           "  velmora-extract -f matches -H -n --column -b ~/site   where each link stands\n"
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
-           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n";
+           "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
+           "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n"
+           "  velmora-extract --check ~/site             which links are alive, which are dead\n";
 }
 
 }  // namespace velmora::cli

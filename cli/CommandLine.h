@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/CheckOptions.h"
+#include "cli/UsageError.h"
 #include "core/ReportFormat.h"
 #include "core/patterns.h"
 
@@ -16,6 +18,8 @@ struct CommandLine {
     std::string customText;
     int extractDepth = 0;  // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
+    bool formatGiven = false;  // -f named a format of the rows
+    CheckCommand check;        // --check: the distinct links are checked and reported instead of the rows
     ReportOptions reportOptions;
     std::optional<std::string> outputFile;
     int jobs = 0;  // 0: one per core this process may run on
@@ -23,6 +27,7 @@ struct CommandLine {
     std::vector<std::string> paths;
     std::optional<std::string> filesFrom;  // a list of more paths, searched after those in paths; "-": stdin
     bool nullSeparated = false;            // the list's entries end in NUL instead of LF
+    bool mergeReports = false;             // paths are unique or hosts reports of batches, to be merged
     bool showHelp = false;
     bool showVersion = false;
     std::optional<std::string> completionsShell;  // "bash" or "zsh": print that shell's completion
@@ -38,15 +43,11 @@ struct OptionRow {
     OptionValue value;    // None: the option takes no value
     const char* summary;  // one line for the completion's list; nullptr: hidden from the completions
     bool standsAlone;     // the command line means nothing else (--help, --version)
+    int code = 0;         // what getopt returns for it, when another unit reads it; 0: its own code
 };
 
 // Every option velmora-extract takes, in the order of its help text.
 std::span<const OptionRow> CommandLineOptions();
-
-// Thrown for a wrong command line; the text is the one-line reason.
-struct UsageError {
-    std::string reason;
-};
 
 // Reads argv. Throws UsageError when an option or its value is wrong, or neither a path nor a file
 // list is named.

@@ -6,9 +6,13 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "cli/PartPool.h"
+#include "fileio/AppError.h"
+#include "fileio/LongPath.h"
+#include "fileio/Paths.h"
 #include "i18n/UnitMsgs.h"
 
 namespace velmora::cli {
@@ -25,57 +29,73 @@ constexpr auto kCollectInterval = std::chrono::milliseconds(2);
 // depends on neither the number of threads nor the number of files.
 constexpr size_t kWaitingBudget = size_t{64} << 20;
 
+// The failure of a row that memory ran out for; when not even its message finds memory, a short
+// one that needs none.
+void NotEnoughMemory(const std::string& caption, std::string& failure) noexcept {
+    try {
+        failure = "Not enough memory to search file \"" + FullPath(caption) + "\"";
+    } catch (const std::bad_alloc&) {
+        failure = "Out of memory";
+    }
+}
+
 // What a finished row holds in memory.
 size_t RowBytes(const ResultRow& row) {
     size_t bytes = sizeof(ResultRow) + row.path.size();
     if (row.matches) {
-        bytes += row.matches->TotalBytes() + row.matches->Size() * sizeof(size_t);
+        bytes += row.matches->HeldBytes();
+    }
+    if (row.places) {
+        bytes += row.places->HeldBytes();
     }
     return bytes;
 }
 
-// Searches one row as the pass does: marked as extracting first, so that a failure leaves it
-// exactly as the window would show it.
-void SearchRow(ResultRow& row, std::string& failure, ContainerReader& containers, PartRunner* parts) noexcept {
-    row.statusText = Messages().msgExtracting;
+// Makes and searches one row as the pass does: marked as extracting first, so that a failure
+// leaves it exactly as the window would show it. Memory that runs out while the row is made is the
+// row's failure, as it is while its file is searched.
+void SearchRow(const RowPlan& plan, size_t index, ResultRow& row, std::string& failure, ContainerReader& containers,
+               PartRunner* parts) noexcept {
     try {
+        row = MakePendingRow(plan.rows[index], plan.pattern, plan.extractDepth);
+        row.detail = plan.detail;
+        row.statusText = Messages().msgExtracting;
         SearchPendingRow(row, &containers, parts);
+    } catch (const std::bad_alloc&) {
+        NotEnoughMemory(plan.rows[index].caption, failure);
     } catch (const std::exception& error) {
-        failure = error.what();
+        try {
+            failure = error.what();
+        } catch (const std::bad_alloc&) {
+            NotEnoughMemory(plan.rows[index].caption, failure);
+        }
     }
-}
-
-ResultRow MakeRow(const RowPlan& plan, size_t index) {
-    ResultRow row = NewResultRow(plan.paths[index], plan.pattern);
-    row.extractDepth = plan.extractDepth;
-    if (!plan.members.empty()) {
-        row.member = plan.members[index];
-    }
-    return row;
 }
 
 // Where each task of consecutive rows starts: a row of its own, or the members of one archive in
 // a row, which one thread searches in order with one reader.
 std::vector<size_t> TaskStarts(const RowPlan& plan) {
     std::vector<size_t> starts;
-    starts.reserve(plan.paths.size() + 1);
-    for (size_t index = 0; index < plan.paths.size(); ++index) {
-        const bool sameArchive = index > 0 && !plan.members.empty() && plan.members[index] && plan.members[index - 1] &&
-                                 plan.members[index]->archive == plan.members[index - 1]->archive;
+    starts.reserve(plan.rows.size() + 1);
+    for (size_t index = 0; index < plan.rows.size(); ++index) {
+        const MemberPlace* member = plan.rows[index].member.get();
+        const MemberPlace* before = index > 0 ? plan.rows[index - 1].member.get() : nullptr;
+        const bool sameArchive = member != nullptr && before != nullptr && member->archive == before->archive;
         if (!sameArchive) {
             starts.push_back(index);
         }
     }
-    starts.push_back(plan.paths.size());
+    starts.push_back(plan.rows.size());
     return starts;
 }
 
 void SearchOnThisThread(const RowPlan& plan, const RowFinishedFn& rowFinished, const TickFn& tick) {
     ContainerReader containers;
-    for (size_t index = 0; index < plan.paths.size(); ++index) {
-        ResultRow row = MakeRow(plan, index);
+    const LongPathFolders longPaths;
+    for (size_t index = 0; index < plan.rows.size(); ++index) {
+        ResultRow row;
         std::string failure;
-        SearchRow(row, failure, containers, nullptr);
+        SearchRow(plan, index, row, failure, containers, nullptr);
         rowFinished(index, row, failure);
         tick();
     }
@@ -99,7 +119,7 @@ public:
           m_slots(m_lookAhead),
           m_failures(m_lookAhead),
           m_slotBytes(m_lookAhead, 0),
-          m_done(plan.paths.size(), 0),
+          m_done(plan.rows.size(), 0),
           m_unfinishedTasks(m_taskStarts.size() - 1),
           m_parts(static_cast<size_t>(jobs)) {}
 
@@ -144,6 +164,7 @@ public:
 private:
     void Work() {
         ContainerReader containers;
+        const LongPathFolders longPaths;
         for (;;) {
             while (m_parts.HelpOnce()) {
             }
@@ -186,8 +207,7 @@ private:
         }
         // The slot's former row was handed back and cleared before m_handedBack passed it.
         const size_t slot = index % m_lookAhead;
-        m_slots[slot] = MakeRow(m_plan, index);
-        SearchRow(m_slots[slot], m_failures[slot], containers, &m_parts);
+        SearchRow(m_plan, index, m_slots[slot], m_failures[slot], containers, &m_parts);
         const size_t bytes = RowBytes(m_slots[slot]);
         std::lock_guard lock(m_mutex);
         m_slotBytes[slot] = bytes;
@@ -202,7 +222,7 @@ private:
     }
 
     void HandBack(const RowFinishedFn& rowFinished, const TickFn& tick) {
-        const size_t count = m_plan.paths.size();
+        const size_t count = m_plan.rows.size();
         size_t next = 0;
         while (next < count) {
             size_t end = next;
@@ -259,7 +279,7 @@ private:
 
 void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick) {
     // Even one row gets every thread: a large file is searched in parts.
-    if (jobs <= 1 || plan.paths.empty()) {
+    if (jobs <= 1 || plan.rows.empty()) {
         SearchOnThisThread(plan, rowFinished, tick);
         return;
     }

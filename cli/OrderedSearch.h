@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/PlannedRows.h"
 #include "core/extraction.h"
 
 namespace velmora::cli {
@@ -19,21 +19,20 @@ using RowFinishedFn = std::function<void(size_t index, const ResultRow& row, con
 // Called on the calling thread between rows, and every few milliseconds while it waits for one.
 using TickFn = std::function<void()>;
 
-// What the rows of one run are made of: a caption per row and, for a member of an archive, where its
-// bytes lie (members empty when no row is a member); one pattern and extract depth for all.
+// What the rows of one batch of a run are made of: the planned rows, and one pattern and extract
+// depth for all.
 struct RowPlan {
-    std::vector<std::string> paths;
-    std::vector<std::shared_ptr<const MemberPlace>> members;
+    std::vector<PlannedRow> rows;
     std::string pattern;
     int extractDepth = 0;
+    MatchDetail detail = MatchDetail::None;  // what each row's search works out beside its matches
 };
 
-// Makes a new row for each path with the pattern and searches it as the extraction pass does, up
-// to jobs files at once. The consecutive members of one archive are searched by one thread in
-// order, so that the archive is read once. A row exists only from its search until rowFinished has seen it, so
-// memory holds only the rows searched ahead of the next one to hand back, and their number is
-// bounded. An exception from rowFinished stops the search and is passed on once every thread has
-// ended.
+// Makes a pending row of each planned row and searches it as the extraction pass does, up to jobs
+// files at once. A row that cannot be made for want of memory fails as its search would. The consecutive members of one
+// archive are searched by one thread in order, so that the archive is read once. A row exists only from its search
+// until rowFinished has seen it, so memory holds only the rows searched ahead of the next one to hand back, and their
+// number is bounded. An exception from rowFinished stops the search and is passed on once every thread has ended.
 void SearchInOrder(const RowPlan& plan, int jobs, const RowFinishedFn& rowFinished, const TickFn& tick);
 
 }  // namespace velmora::cli

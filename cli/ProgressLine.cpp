@@ -30,35 +30,40 @@ double Megabytes(uint64_t bytes) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(const std::vector<std::string>& paths,
-                           const std::vector<std::shared_ptr<const MemberPlace>>& members)
-    : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {
+ProgressLine::ProgressLine() : m_enabled(isatty(STDERR_FILENO) == 1), m_start(std::chrono::steady_clock::now()) {}
+
+// The sizes are taken when the rows are planned, so that the total of what is known is shown from
+// the first line on; only a terminal pays for this.
+void ProgressLine::AddRows(const std::vector<PlannedRow>& rows) {
     if (!m_enabled) {
         return;
     }
-    // The sizes are taken up front, so that the total is known from the first line on; only a
-    // terminal pays for this.
-    const auto fileOf = [&](size_t index) -> const std::string& {
-        return index < members.size() && members[index] ? members[index]->archive : paths[index];
+    // A member row counts the bytes of its archive on disk, once, when the last of the archive's
+    // consecutive rows is finished.
+    const auto fileOf = [&rows](size_t index) -> const std::string& {
+        return rows[index].member ? rows[index].member->archive : rows[index].caption;
     };
-    m_sizes.reserve(paths.size());
-    for (size_t index = 0; index < paths.size(); ++index) {
-        const bool archiveGoesOn = index + 1 < paths.size() && index + 1 < members.size() && members[index] &&
-                                   members[index + 1] && fileOf(index + 1) == fileOf(index);
+    for (size_t index = 0; index < rows.size(); ++index) {
+        const bool archiveGoesOn = index + 1 < rows.size() && rows[index].member && rows[index + 1].member &&
+                                   fileOf(index + 1) == fileOf(index);
         struct stat info {};
         const uint64_t size =
             !archiveGoesOn && stat(fileOf(index).c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
         m_sizes.push_back(size);
         m_totalBytes += size;
     }
+    m_totalFiles += rows.size();
 }
 
-void ProgressLine::RowFinished(size_t index) {
+void ProgressLine::RowFinished() {
     if (!m_enabled) {
         return;
     }
     ++m_doneFiles;
-    m_doneBytes += index < m_sizes.size() ? m_sizes[index] : 0;
+    if (!m_sizes.empty()) {
+        m_doneBytes += m_sizes.front();
+        m_sizes.pop_front();
+    }
 }
 
 void ProgressLine::Tick() {
@@ -71,7 +76,7 @@ void ProgressLine::Tick() {
     }
     char line[160];
     const int length = std::snprintf(line, sizeof line, "\r\033[K%zu/%zu files, %.1f/%.1f MB", m_doneFiles,
-                                     m_sizes.size(), Megabytes(m_doneBytes), Megabytes(m_totalBytes));
+                                     m_totalFiles, Megabytes(m_doneBytes), Megabytes(m_totalBytes));
     if (length > 0) {
         WriteToStandardError(line, std::min(static_cast<size_t>(length), sizeof line - 1));
     }

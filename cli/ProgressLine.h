@@ -4,26 +4,25 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <string>
 #include <vector>
 
-#include "core/containers.h"
+#include "core/PlannedRows.h"
 
 namespace velmora::cli {
 
 class ProgressLine {
 public:
-    // The rows' paths and, at an extract depth, their places in archives (empty, or one per row):
-    // a member row counts the bytes of its archive on disk, once, when the last of the archive's
-    // consecutive rows is finished.
-    explicit ProgressLine(const std::vector<std::string>& paths,
-                          const std::vector<std::shared_ptr<const MemberPlace>>& members = {});
+    ProgressLine();
     ~ProgressLine() { Clear(); }
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    void RowFinished(size_t index);
+    // Rows planned for the search, in row order; the total grows as a file list is read.
+    void AddRows(const std::vector<PlannedRow>& rows);
+    // The next row in order is finished.
+    void RowFinished();
     // Redraws the line when it is due.
     void Tick();
     // Removes the line, so that a message or the end of the run starts at the left margin.
@@ -32,7 +31,8 @@ public:
 private:
     bool m_enabled;
     bool m_shown = false;
-    std::vector<uint64_t> m_sizes;
+    std::deque<uint64_t> m_sizes;  // of the rows planned and not finished
+    size_t m_totalFiles = 0;
     uint64_t m_totalBytes = 0;
     uint64_t m_doneBytes = 0;
     size_t m_doneFiles = 0;

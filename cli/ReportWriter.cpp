@@ -1,6 +1,8 @@
 #include "cli/ReportWriter.h"
-#include "fileio/FileWrite.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,11 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/TerminalOutput.h"
+#include "fileio/AppError.h"
+#include "fileio/FileWrite.h"
+#include "fileio/Paths.h"
+
 namespace velmora::cli {
 
 namespace {
@@ -16,18 +23,100 @@ namespace {
 // Large enough that a flood of short matches costs few system calls, small enough to stay in cache.
 constexpr size_t kFlushSize = 1 << 20;
 
+// The new output file of the run, which a signal that ends the run removes: the output file keeps
+// its former content, and no half-written file is left beside it.
+volatile sig_atomic_t g_haveTemporary = 0;
+std::string g_temporaryPath;
+
+extern "C" void RemoveTemporaryAndStop(int signalNumber) {
+    if (g_haveTemporary != 0) {
+        unlink(g_temporaryPath.c_str());
+    }
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+// Every signal whose default action ends the program and that a user, a shell, a limit or a timer
+// may send while the report is written.
+constexpr int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGALRM,   SIGUSR1,
+                                SIGUSR2, SIGPIPE, SIGXFSZ, SIGXCPU, SIGVTALRM, SIGPROF};
+
+// A signal the run was started to ignore (nohup, a background job of a script), or one that another
+// part of the process handles, keeps what it has.
+void RemoveTemporaryOnStopSignals() {
+    for (const int signalNumber : kStopSignals) {
+        struct sigaction current {};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+            (current.sa_flags & SA_SIGINFO) == 0) {
+            signal(signalNumber, RemoveTemporaryAndStop);
+        }
+    }
+}
+
+// "Cannot write file "<full path>". <reason>", or standard output for no file.
+std::string CannotWrite(const std::optional<std::string>& file, int errorNumber) {
+    return (file ? "Cannot write file \"" + FullPath(*file) + "\"" : std::string("Cannot write standard output")) +
+           ". " + SystemErrorText(errorNumber);
+}
+
 }  // namespace
 
+// Opening a FIFO waits for its reader, which Ctrl+C must still end: a target that is no regular file
+// gets no new file and no holding back.
 ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options,
                            const std::optional<std::string>& outputFile, std::function<void()> beforeWrite)
     : m_printer(MakeReportPrinter(format, options)),
       m_spill([this](std::string&) { FlushWhenFull(); }),
-      m_beforeWrite(std::move(beforeWrite)) {
+      m_outputFile(outputFile),
+      m_beforeWrite(std::move(beforeWrite)),
+      m_escapeForTerminal(!outputFile && isatty(STDOUT_FILENO) == 1) {
     if (outputFile) {
-        m_file.emplace(*outputFile, SpecialTarget::WriteInto);
+        struct stat info {};
+        const bool special = stat(outputFile->c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+        sigset_t stopSignals;
+        sigset_t previous;
+        sigemptyset(&stopSignals);
+        if (!special) {
+            for (const int signalNumber : kStopSignals) {
+                sigaddset(&stopSignals, signalNumber);
+            }
+        }
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+        try {
+            m_file.emplace(*outputFile, SpecialTarget::WriteInto);
+        } catch (...) {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw;
+        }
+        if (!TemporaryPath().empty()) {
+            g_temporaryPath = TemporaryPath();
+            g_haveTemporary = 1;
+            RemoveTemporaryOnStopSignals();
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
     m_buffer.reserve(kFlushSize + kFlushSize / 4);
     m_printer->AppendStart(m_buffer);
+}
+
+ReportWriter::~ReportWriter() {
+    g_haveTemporary = 0;
+}
+
+std::vector<FileIdentity> ReportWriter::OwnFiles() const {
+    std::vector<FileIdentity> files;
+    if (TemporaryPath().empty()) {
+        return files;
+    }
+    FileIdentity written;
+    if (m_file->Identity(written.device, written.inode)) {
+        files.push_back(written);
+    }
+    struct stat info {};
+    if (stat(m_outputFile->c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        files.push_back({info.st_dev, info.st_ino});
+    }
+    return files;
 }
 
 void ReportWriter::AddRow(const ResultRow& row, std::string_view failure) {
@@ -43,6 +132,11 @@ void ReportWriter::AddRow(const ResultRow& row, std::string_view failure) {
         m_buffer.resize(m_flushes == flushesBefore ? std::min(rowStart, m_buffer.size()) : 0);
         throw;
     }
+    FlushWhenFull();
+}
+
+void ReportWriter::AddText(std::string_view text) {
+    m_buffer += text;
     FlushWhenFull();
 }
 
@@ -73,21 +167,30 @@ void ReportWriter::Write(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    if (m_file) {
-        m_file->Write(bytes);
-        return;
+    try {
+        if (m_file) {
+            m_file->Write(bytes);
+            return;
+        }
+        if (m_beforeWrite) {
+            m_beforeWrite();
+        }
+        WriteAllBytes(STDOUT_FILENO, m_escapeForTerminal ? EscapeForTerminal(bytes) : bytes);
+    } catch (const WriteError& error) {
+        throw AppError(CannotWrite(m_outputFile, error.ErrorNumber()));
     }
-    if (m_beforeWrite) {
-        m_beforeWrite();
-    }
-    WriteAllBytes(STDOUT_FILENO, bytes);
 }
 
 void ReportWriter::Finish() {
     m_printer->AppendEnd(m_buffer, m_spill);
     Flush();
     if (m_file) {
-        m_file->Commit();
+        try {
+            m_file->Commit();
+        } catch (const WriteError& error) {
+            throw AppError(CannotWrite(m_outputFile, error.ErrorNumber()));
+        }
+        g_haveTemporary = 0;
     }
 }
 

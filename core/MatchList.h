@@ -1,12 +1,14 @@
-// The texts matched in one file, in the order in which they stand there, duplicates included.
-// Kept in one block of bytes with an end offset per match, so that millions of short matches
-// cost no heap allocation each; both blocks are large arrays, mapped with huge pages once large.
+// The texts matched in one file, in the order in which they stand there, duplicates included, each
+// with its byte offset in the text searched. Kept in one block of bytes with an end and an offset
+// per match, 4 bytes each, so that millions of short matches cost no heap allocation each and little
+// beyond their texts; the blocks are large arrays, mapped with huge pages once large.
 // The lists of the parts of one file searched at once are joined by taking their blocks over as
 // further segments, without copying a match.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -14,14 +16,17 @@
 #include <vector>
 
 #include "core/LargeArray.h"
+#include "core/PackedNumbers.h"
 
 namespace velmora {
 
 class MatchList {
-    // Matches in one block of bytes; their ends count from the block's start.
+    // Matches in one block of bytes; their ends count from the block's start, their offsets from the
+    // start of the text searched.
     struct Segment {
         LargeArray<char> bytes;
-        LargeArray<std::size_t> ends;
+        PackedNumbers ends;
+        PackedNumbers offsets;
 
         std::size_t Size() const { return ends.Size(); }
         std::string_view operator[](std::size_t index) const {
@@ -31,10 +36,12 @@ class MatchList {
     };
 
 public:
-    void Append(std::string_view text) {
+    // offset: where text begins in the text searched, counted in bytes from 0.
+    void Append(std::string_view text, uint64_t offset = 0) {
         Segment& last = m_more.empty() ? m_first : m_more.back();
         last.bytes.Append(text.data(), text.size());
         last.ends.Append(last.bytes.Size());
+        last.offsets.Append(offset);
     }
     // Appends the matches of other after these, in their order, taking its blocks over.
     void Append(MatchList&& other) {
@@ -49,6 +56,7 @@ public:
     void Clear() {
         m_first.bytes.Clear();
         m_first.ends.Clear();
+        m_first.offsets.Clear();
         m_more.clear();
     }
     std::size_t Size() const {
@@ -60,11 +68,13 @@ public:
     }
     bool Empty() const { return Size() == 0; }
     std::string_view operator[](std::size_t index) const {
-        std::size_t segment = 0;
-        while (index >= SegmentAt(segment).Size()) {
-            index -= SegmentAt(segment++).Size();
-        }
-        return SegmentAt(segment)[index];
+        const Segment& segment = SegmentOf(index);
+        return segment[index];
+    }
+    // Where the match at index begins in the text searched.
+    uint64_t Offset(std::size_t index) const {
+        const Segment& segment = SegmentOf(index);
+        return segment.offsets[index];
     }
     // Bytes of all matches together, without separators.
     std::size_t TotalBytes() const {
@@ -74,6 +84,15 @@ public:
         }
         return bytes;
     }
+    // Memory the list holds for its matches: their texts, ends and offsets.
+    std::size_t HeldBytes() const {
+        std::size_t held = 0;
+        for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
+            const Segment& matches = SegmentAt(segment);
+            held += matches.bytes.Size() + matches.ends.HeldBytes() + matches.offsets.HeldBytes();
+        }
+        return held;
+    }
 
     // Calls visit(text) for every match in order: the quickest way through millions of them.
     template <class Visit>
@@ -81,10 +100,27 @@ public:
         for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
             const Segment& matches = SegmentAt(segment);
             const char* bytes = matches.bytes.Data();
+            PackedNumbers::Reader ends(matches.ends, 0);
             std::size_t begin = 0;
             for (std::size_t index = 0; index < matches.Size(); ++index) {
-                const std::size_t end = matches.ends[index];
+                const auto end = static_cast<std::size_t>(ends.Next());
                 visit(std::string_view(bytes + begin, end - begin));
+                begin = end;
+            }
+        }
+    }
+    // Calls visit(text, offset) for every match in order.
+    template <class Visit>
+    void ForEachPlaced(Visit&& visit) const {
+        for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
+            const Segment& matches = SegmentAt(segment);
+            const char* bytes = matches.bytes.Data();
+            PackedNumbers::Reader ends(matches.ends, 0);
+            PackedNumbers::Reader offsets(matches.offsets, 0);
+            std::size_t begin = 0;
+            for (std::size_t index = 0; index < matches.Size(); ++index) {
+                const auto end = static_cast<std::size_t>(ends.Next());
+                visit(std::string_view(bytes + begin, end - begin), offsets.Next());
                 begin = end;
             }
         }
@@ -138,6 +174,14 @@ public:
 
 private:
     std::size_t SegmentCount() const { return 1 + m_more.size(); }
+    // The segment that holds the match at index, and index made the match's index within it.
+    const Segment& SegmentOf(std::size_t& index) const {
+        std::size_t segment = 0;
+        while (index >= SegmentAt(segment).Size()) {
+            index -= SegmentAt(segment++).Size();
+        }
+        return SegmentAt(segment);
+    }
     const Segment& SegmentAt(std::size_t segment) const { return segment == 0 ? m_first : m_more[segment - 1]; }
     Segment& SegmentAt(std::size_t segment) { return segment == 0 ? m_first : m_more[segment - 1]; }
 

@@ -1,11 +1,14 @@
 #include "core/ReportFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
 #include <array>
 
+#include "core/HitsReport.h"
+#include "core/HostsReport.h"
 #include "core/JsonLinesReport.h"
 #include "core/TextCsvReport.h"
 #include "core/UniqueMatchesReport.h"
@@ -23,10 +26,20 @@ constexpr std::array kFormats{
                      "number of files TAB text LF (a custom text holding LF or TAB\n"
                      "is written as it is)",
                      "Unique matches (*.txt)", ".txt"},
+    ReportFormatInfo{ReportFormat::Hosts, "hosts",
+                     "each distinct host that links point to, lower-cased, without\n"
+                     "user and port, as in 'unique' (numbers and custom texts give\n"
+                     "none)",
+                     "Hosts (*.txt)", ".txt"},
     ReportFormatInfo{ReportFormat::JsonLines, "jsonl",
                      "one JSON object per file and line: path, count, elapsed,\n"
                      "elapsed_ms, status, error (failed files only), matches; a\n"
                      "text that is not UTF-8 is {\"bytes\": \"<base64>\"}",
+                     "", ""},
+    ReportFormatInfo{ReportFormat::Hits, "hits",
+                     "one JSON object per match and line: path, line, column,\n"
+                     "offset, text, and before and after it on its line up to\n"
+                     "80 bytes each; failed files give path and error",
                      "", ""},
 };
 
@@ -59,11 +72,27 @@ inline void CopyShortText(char* to, std::string_view text) {
     }
 }
 
-// Every match on a line of its own, ended by LF, row after row.
+// Appends value in decimal and a colon.
+void AppendNumberField(std::string& out, uint64_t value) {
+    char digits[24];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;
+    out.append(digits, end);
+    out += ':';
+}
+
+// Every match on a line of its own, ended by LF, row after row; with options, its caption, line,
+// column and offset before it.
 class MatchesPrinter final : public ReportPrinter {
 public:
+    explicit MatchesPrinter(const ReportOptions& options) : m_options(options) {}
+
     void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
         if (!row.matches) {
+            return;
+        }
+        if (m_options.withFilename || m_options.lineNumber || m_options.column || m_options.byteOffset) {
+            AppendPlacedMatches(out, row, spill);
             return;
         }
         // The buffer is offered for emptying once it grew by a good block, not after every match:
@@ -86,6 +115,39 @@ public:
         });
         out.resize(used);
     }
+
+private:
+    void AppendPlacedMatches(std::string& out, const ResultRow& row, const SpillFn& spill) const {
+        constexpr size_t kSpillAt = size_t{64} << 10;
+        const bool places = (m_options.lineNumber || m_options.column) && row.places;
+        size_t index = 0;
+        row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
+            if (m_options.withFilename) {
+                out += row.path;
+                out += ':';
+            }
+            if (places) {
+                const LinePlace place = row.places->Place(index);
+                if (m_options.lineNumber) {
+                    AppendNumberField(out, place.line);
+                }
+                if (m_options.column) {
+                    AppendNumberField(out, place.column);
+                }
+            }
+            if (m_options.byteOffset) {
+                AppendNumberField(out, offset);
+            }
+            out += match;
+            out += '\n';
+            ++index;
+            if (spill && out.size() >= kSpillAt) {
+                spill(out);
+            }
+        });
+    }
+
+    ReportOptions m_options;
 };
 
 }  // namespace
@@ -99,15 +161,29 @@ std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const Repo
         case ReportFormat::Csv:
             return std::make_unique<CsvReportPrinter>(options.csvHeader);
         case ReportFormat::Matches:
-            return std::make_unique<MatchesPrinter>();
+            return std::make_unique<MatchesPrinter>(options);
         case ReportFormat::Unique:
             return std::make_unique<UniqueMatchesPrinter>();
         case ReportFormat::JsonLines:
             return std::make_unique<JsonLinesPrinter>();
+        case ReportFormat::Hits:
+            return std::make_unique<HitsPrinter>();
+        case ReportFormat::Hosts:
+            return std::make_unique<HostsPrinter>();
         case ReportFormat::Text:
             break;
     }
     return std::make_unique<TextReportPrinter>();
+}
+
+MatchDetail DetailForReport(ReportFormat format, const ReportOptions& options) {
+    if (format == ReportFormat::Hits) {
+        return MatchDetail::PlacesAndContext;
+    }
+    if (format == ReportFormat::Matches && (options.lineNumber || options.column)) {
+        return MatchDetail::Places;
+    }
+    return MatchDetail::None;
 }
 
 std::string BuildReport(ReportFormat format, const std::vector<ResultRow>& rows) {

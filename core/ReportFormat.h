@@ -12,7 +12,7 @@
 
 namespace velmora {
 
-enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines };
+enum class ReportFormat { Text, Csv, Matches, Unique, JsonLines, Hosts, Hits };
 
 struct ReportFormatInfo {
     ReportFormat format;
@@ -28,7 +28,16 @@ std::span<const ReportFormatInfo> ReportFormats();
 // Choices that only the command line offers; the defaults give the reports the window saves.
 struct ReportOptions {
     bool csvHeader = true;  // false: the CSV report starts with its first record, so that reports concatenate
+    // What the format "matches" writes before each match, in this order, each followed by ':': the
+    // row's caption, the match's line, its column and its offset in the text searched.
+    bool withFilename = false;
+    bool lineNumber = false;
+    bool column = false;
+    bool byteOffset = false;
 };
+
+// What the search of each row must work out beside the matches for a report.
+MatchDetail DetailForReport(ReportFormat format, const ReportOptions& options);
 
 // The one place that picks the printer of a format.
 std::unique_ptr<ReportPrinter> MakeReportPrinter(ReportFormat format, const ReportOptions& options = {});

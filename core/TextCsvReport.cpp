@@ -12,6 +12,12 @@ void AppendLine(std::string& out, std::string_view label, std::string_view value
     out += kLineEnd;
 }
 
+size_t MatchBytes(const ResultRow& row) {
+    return row.matches ? row.matches->TotalBytes() + 2 * row.matches->Size() : 0;
+}
+
+}  // namespace
+
 // A quote inside a value is doubled, so that a file name or a match holding one cannot end its
 // field early and shift the record's fields.
 void AppendCsvValue(std::string& out, std::string_view value) {
@@ -22,12 +28,6 @@ void AppendCsvValue(std::string& out, std::string_view value) {
     }
     out.append(value);
 }
-
-size_t MatchBytes(const ResultRow& row) {
-    return row.matches ? row.matches->TotalBytes() + 2 * row.matches->Size() : 0;
-}
-
-}  // namespace
 
 void AppendRowHeading(std::string& out, const ResultRow& row) {
     AppendLine(out, "File name: ", row.path);

@@ -22,6 +22,9 @@ void AppendTextReportBlock(std::string& out, const ResultRow& row, const SpillFn
 // The CSV report's first line, CR LF included.
 inline constexpr std::string_view CsvReportHeader = "File name;Matches found;Matches\r\n";
 
+// A value of a CSV record, appended to out without its quotes: a quote inside it is doubled.
+void AppendCsvValue(std::string& out, std::string_view value);
+
 // The CSV record of one row, appended to out: "path";"count";"match LF match..." CR LF. A double quote
 // inside a value is written doubled, so every record splits into its three fields. The header and the
 // records in row order are the CSV report.

@@ -4,34 +4,35 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "core/DistinctTextCounts.h"
 #include "core/ReportPrinter.h"
 
 namespace velmora {
 
-// Nothing can be written before the last row has been seen, so the printer keeps each distinct text
-// once with its two counts: its memory grows with the distinct texts, not with the matches or rows.
-class UniqueMatchesPrinter final : public ReportPrinter {
+// A report of distinct texts taken from the rows' matches, with their counts. Nothing can be written
+// before the last row has been seen, so the printer keeps each distinct text once with its two counts:
+// its memory grows with the distinct texts, not with the matches or rows.
+class DistinctTextsPrinter : public ReportPrinter {
 public:
-    void AppendRow(std::string& out, const ResultRow& row, std::string_view failure, const SpillFn& spill) override;
-    void AppendEnd(std::string& out, const SpillFn& spill) override;
+    void AppendRow(std::string& out, const ResultRow& row, std::string_view failure, const SpillFn& spill) final;
+    void AppendEnd(std::string& out, const SpillFn& spill) final;
+
+protected:
+    // Counts the texts of a searched row, numbered from 1 in row order, into counts.
+    virtual void CountRow(const ResultRow& row, std::size_t rowNumber, DistinctTextCounts& counts) = 0;
 
 private:
-    struct Entry {
-        std::string text;
-        std::uint64_t occurrences = 0;
-        std::uint64_t files = 0;
-        std::size_t lastRow = 0;  // the row that counted the entry's last file
-    };
-
-    std::deque<Entry> m_entries;  // in order of first occurrence; a deque never moves its entries
-    std::unordered_map<std::string_view, std::size_t> m_index;  // keys view the entries' texts
+    DistinctTextCounts m_counts;
     std::size_t m_rows = 0;
+};
+
+// Each match is a text of its own.
+class UniqueMatchesPrinter final : public DistinctTextsPrinter {
+protected:
+    void CountRow(const ResultRow& row, std::size_t rowNumber, DistinctTextCounts& counts) override;
 };
 
 }  // namespace velmora

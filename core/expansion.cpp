@@ -29,14 +29,8 @@ struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
 
-struct FolderIdentity {
-    dev_t device;
-    ino_t inode;
-    bool operator==(const FolderIdentity&) const = default;
-};
-
 struct FolderIdentityHash {
-    size_t operator()(const FolderIdentity& identity) const {
+    size_t operator()(const FileIdentity& identity) const {
         return std::hash<uint64_t>{}(static_cast<uint64_t>(identity.inode) * 0x9e3779b97f4a7c15u ^
                                      static_cast<uint64_t>(identity.device));
     }
@@ -46,12 +40,14 @@ struct FolderEntry {
     std::string name;
     bool isFolder;
     bool isRegularFile;  // as the listing tells, without following a link
+    ino_t inode;         // as the listing tells
 };
 
 // A folder on the walk's stack: its entries, read whole when it was opened, and how far the walk has
 // come through them. Its path, with the trailing "/", is the first pathLength bytes of the walk's path.
 struct OpenFolder {
     FileDescriptor descriptor;  // its sub-folders are opened relative to it; closed while too many are open
+    dev_t device = 0;
     std::vector<FolderEntry> entries;
     size_t next = 0;
     size_t pathLength = 0;
@@ -65,9 +61,9 @@ constexpr size_t kMostOpenFolders = 64;
 // The depth-first walk below one folder, with an explicit stack, so that depth costs no call stack.
 class FolderWalk {
 public:
-    FolderWalk(std::string prefix, std::vector<std::string>& list, std::vector<bool>* listedAsFiles,
+    FolderWalk(std::string prefix, std::vector<FoundFile>& list, const std::vector<FileIdentity>& leftOut,
                std::string& errorSummary)
-        : m_path(std::move(prefix)), m_list(list), m_listedAsFiles(listedAsFiles), m_errorSummary(errorSummary) {}
+        : m_path(std::move(prefix)), m_list(list), m_leftOut(leftOut), m_errorSummary(errorSummary) {}
 
     // Throws AppError "Not enough memory to list folder ..." naming the folder it was at.
     void Run() {
@@ -96,9 +92,8 @@ private:
             const FolderEntry& entry = folder.entries[folder.next++];
             m_path.resize(folder.pathLength);
             if (!entry.isFolder) {
-                m_list.push_back(m_path + entry.name);
-                if (m_listedAsFiles != nullptr) {
-                    m_listedAsFiles->push_back(entry.isRegularFile);
+                if (!IsLeftOut(folder.device, entry.inode)) {
+                    m_list.push_back({m_path + entry.name, entry.isRegularFile});
                 }
                 continue;
             }
@@ -139,6 +134,7 @@ private:
             return;  // listed already, by an earlier route or as a folder this one lies in
         }
         OpenFolder entered;
+        entered.device = info.st_dev;
         entered.entries = ListEntries(folder.Get());
         entered.pathLength = m_path.size();
         entered.descriptor = std::move(folder);
@@ -192,8 +188,14 @@ private:
                 struct stat info {};
                 isFolder = fstatat(folder, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
             }
-            entries.push_back({std::string(name), isFolder, entry->d_type == DT_REG});
+            entries.push_back({std::string(name), isFolder, entry->d_type == DT_REG, entry->d_ino});
         }
+    }
+
+    // The listing's inode of an entry with its folder's device: no further look at the file, which in
+    // a tree of small files would cost as much as the walk.
+    bool IsLeftOut(dev_t device, ino_t inode) const {
+        return std::find(m_leftOut.begin(), m_leftOut.end(), FileIdentity{device, inode}) != m_leftOut.end();
     }
 
     void ReportFolder(int errorNumber) { m_errorSummary += FormatCannotOpenFolder(m_path, errorNumber) + ".\r\n"; }
@@ -203,17 +205,17 @@ private:
     static constexpr size_t kMostFoldersAbove = 100000;
 
     std::string m_path;  // the folder being listed or entered, ending in "/"
-    std::vector<std::string>& m_list;
-    std::vector<bool>* m_listedAsFiles;
+    std::vector<FoundFile>& m_list;
+    const std::vector<FileIdentity>& m_leftOut;
     std::string& m_errorSummary;
     std::vector<OpenFolder> m_stack;
-    std::unordered_set<FolderIdentity, FolderIdentityHash> m_listed;
+    std::unordered_set<FileIdentity, FolderIdentityHash> m_listed;
 };
 
 }  // namespace
 
-std::string CollectFolderFiles(const std::string& folder, std::vector<std::string>& list,
-                               std::vector<bool>* listedAsFiles) {
+std::string CollectFolderFiles(const std::string& folder, std::vector<FoundFile>& list,
+                               const std::vector<FileIdentity>& leftOut) {
     std::string errorSummary;
     if (folder.empty()) {
         return errorSummary;
@@ -226,7 +228,7 @@ std::string CollectFolderFiles(const std::string& folder, std::vector<std::strin
     if (prefix.back() != '/') {
         prefix += '/';
     }
-    FolderWalk(std::move(prefix), list, listedAsFiles, errorSummary).Run();
+    FolderWalk(std::move(prefix), list, leftOut, errorSummary).Run();
     return errorSummary;
 }
 
@@ -269,24 +271,56 @@ std::string FormatErrorLine(std::string_view templateText, std::string_view path
     return line;
 }
 
+EntryExpansion::EntryExpansion(FileFn addFile, ErrorLineFn addErrorLine, std::vector<FileIdentity> leftOut)
+    : m_addFile(std::move(addFile)), m_addErrorLine(std::move(addErrorLine)), m_leftOut(std::move(leftOut)) {}
+
+void EntryExpansion::Add(const std::string& entry) {
+    if (IsFile(entry)) {
+        m_addFile(entry);
+    } else if (IsFolder(entry)) {
+        m_folders.push_back(entry);
+    } else {
+        m_addErrorLine(FormatErrorLine(Messages().msgIsNotFileFolder, entry));
+    }
+}
+
+// A found file that its folder listed as a regular file is one; any other (a link, a file system
+// without types) is tested. The test costs a walk of its whole path, which in a tree of thousands of
+// small files is much of the time before the search can start. A found folder (one the walk met
+// by a second route) is walked as an entry would be, after the ones kept before it.
+void EntryExpansion::AddFound(const FoundFile& found) {
+    if (found.listedAsRegular) {
+        m_addFile(found.path);
+    } else {
+        Add(found.path);
+    }
+}
+
+bool EntryExpansion::WalkNextFolder() {
+    if (m_nextFolder == m_folders.size()) {
+        return false;
+    }
+    const std::string folder = std::move(m_folders[m_nextFolder++]);
+    std::vector<FoundFile> found;
+    const std::string errorLines = CollectFolderFiles(folder, found, m_leftOut);
+    for (const FoundFile& file : found) {
+        AddFound(file);
+    }
+    if (!errorLines.empty()) {
+        m_addErrorLine(errorLines);
+    }
+    return true;
+}
+
 std::string ExpandEntries(const std::vector<std::string>& entries, const std::string& pattern,
                           const AddResultRowFn& addResultRow) {
     std::string errorSummary;
-    // Found files join the back of the work list, so every entry is handled before any found file.
-    // A found file that its folder listed as a regular file is one; any other (a link, a file system
-    // without types) is tested when its turn comes. The test costs a walk of its whole path, which
-    // in a tree of thousands of small files is much of the time before the search can start.
-    std::vector<std::string> work(entries);
-    std::vector<bool> listedAsFiles(entries.size(), false);
-    for (size_t index = 0; index < work.size(); ++index) {
-        const std::string path = std::move(work[index]);
-        if (listedAsFiles[index] || IsFile(path)) {
-            addResultRow(path, pattern);
-        } else if (IsFolder(path)) {
-            errorSummary += CollectFolderFiles(path, work, &listedAsFiles);
-        } else {
-            errorSummary += FormatErrorLine(Messages().msgIsNotFileFolder, path);
-        }
+    EntryExpansion expansion([&](const std::string& path) { addResultRow(path, pattern); },
+                             [&errorSummary](const std::string& line) { errorSummary += line; });
+    for (const std::string& entry : entries) {
+        expansion.Add(entry);
+    }
+    while (expansion.WalkNextFolder()) {
     }
     return errorSummary;
 }

@@ -67,20 +67,30 @@ namespace {
 
 // A failure of the search itself (a pattern that does not compile, a limit of the library) says
 // which file it met, as a failure to open one does.
-void SearchBlock(std::string_view block, const std::string& pattern, MatchList& list, const ByteSource& source) {
+// The block begins at blockStart in the text; places, when given, learn where its matches stand
+// while the block is at hand.
+void SearchBlock(std::string_view block, uint64_t blockStart, const std::string& pattern, MatchList& list,
+                 const ByteSource& source, MatchPlaces* places) {
+    const size_t first = places != nullptr ? list.Size() : 0;
     try {
-        ExtractMatches(block, pattern, false, list);
+        ExtractMatches(block, pattern, false, list, blockStart);
     } catch (const AppError& error) {
         throw AppError("Cannot search file \"" + source.Name() + "\". " + error.what());
+    }
+    if (places != nullptr) {
+        places->Record(block, blockStart, list, first);
     }
 }
 
 // Where a block of data ends: just after its last line end among the bytes from from to held, else
-// just after the last byte there that no match can hold; 0 when there is none.
+// (unless linesOnly) just after the last byte there that no match can hold; 0 when there is none.
 size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& pattern,
-                std::optional<std::array<bool, 256>>& outside) {
+                std::optional<std::array<bool, 256>>& outside, bool linesOnly) {
     if (const auto* lineEnd = static_cast<const char*>(memrchr(data + from, '\n', held - from))) {
         return static_cast<size_t>(lineEnd - data) + 1;
+    }
+    if (linesOnly) {
+        return 0;
     }
     if (!outside) {
         outside = BytesOutsideMatches(pattern);
@@ -93,14 +103,18 @@ size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& p
     return 0;
 }
 
-void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
+void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes,
+                                   MatchPlaces* places, uint64_t sourceStart) {
     list.Clear();
+    if (places != nullptr) {
+        *places = MatchPlaces(places->WithContext(), sourceStart);
+    }
     const ShrinkOnExit shrink;
     if (!StaysWithinLines(pattern)) {
         char* data = nullptr;
         const size_t size = ReadToEnd(source, [&data](size_t bytes) { return data = tBlockBuffer.Reserve(bytes); });
         if (size > 0) {
-            SearchBlock(std::string_view(data, size), pattern, list, source);
+            SearchBlock(std::string_view(data, size), sourceStart, pattern, list, source, places);
         }
         return;
     }
@@ -111,9 +125,12 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
     // stay in the processor's cache. The buffer's memory is kept until the source has been read.
     // Worked out at the first line longer than a block: it costs a compile of the pattern.
     std::optional<std::array<bool, 256>> outside;
+    // The text around a match reaches to its line's ends: such blocks end only at a line end.
+    const bool contextWanted = places != nullptr && places->WithContext();
     const size_t block = std::max<size_t>(blockBytes, 1);
     size_t capacity = block;
     size_t held = 0;
+    uint64_t blockStart = sourceStart;
     for (;;) {
         char* data = tBlockBuffer.Reserve(capacity);
         const size_t wanted = capacity - held;
@@ -121,17 +138,18 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         held += got;
         if (got < wanted) {
             if (held > 0) {
-                SearchBlock(std::string_view(data, held), pattern, list, source);
+                SearchBlock(std::string_view(data, held), blockStart, pattern, list, source, places);
             }
             return;
         }
         // The held bytes before this read hold no place to cut: only the new ones need looking at.
-        const size_t blockEnd = BlockEnd(data, held - got, held, pattern, outside);
+        const size_t blockEnd = BlockEnd(data, held - got, held, pattern, outside, contextWanted);
         if (blockEnd == 0) {
             capacity *= 2;
             continue;
         }
-        SearchBlock(std::string_view(data, blockEnd), pattern, list, source);
+        SearchBlock(std::string_view(data, blockEnd), blockStart, pattern, list, source, places);
+        blockStart += blockEnd;
         held -= blockEnd;
         std::memmove(data, data + blockEnd, held);
         capacity = held + block;
@@ -140,9 +158,10 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
 
 }  // namespace
 
-void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes) {
+void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes,
+                          MatchPlaces* places, uint64_t sourceStart) {
     try {
-        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes);
+        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes, places, sourceStart);
     } catch (const std::bad_alloc&) {
         // A file, or its matches, too large for the memory left: an error of that file like any other.
         throw AppError(FormatNoMemoryToSearch(source.Name()));
@@ -203,15 +222,23 @@ std::vector<size_t> PartStarts(const FileSource& file, size_t threads, const std
     return starts;
 }
 
+// Each part counts its lines as if it began a text; the join makes them count from the file's start.
 void ExtractPartedMatches(const FileSource& file, const std::string& pattern, MatchList& list, size_t blockBytes,
-                          PartRunner& runner) {
+                          PartRunner& runner, MatchPlaces* places) {
     const std::vector<size_t> starts = PartStarts(file, runner.Threads(), BytesOutsideMatches(pattern));
     std::vector<MatchList> lists(starts.size());
+    std::vector<MatchPlaces> partPlaces;
+    if (places != nullptr) {
+        for (const size_t start : starts) {
+            partPlaces.emplace_back(false, start);
+        }
+    }
     std::vector<std::exception_ptr> failures(starts.size());
     runner.RunParts(starts.size(), [&](size_t part) {
         try {
             FileSource bytes = file.Part(starts[part], part + 1 < starts.size() ? starts[part + 1] : SIZE_MAX);
-            ExtractSourceMatches(bytes, pattern, lists[part], blockBytes);
+            ExtractSourceMatches(bytes, pattern, lists[part], blockBytes,
+                                 places != nullptr ? &partPlaces[part] : nullptr, starts[part]);
         } catch (...) {
             failures[part] = std::current_exception();
         }
@@ -222,6 +249,9 @@ void ExtractPartedMatches(const FileSource& file, const std::string& pattern, Ma
             std::rethrow_exception(failures[part]);
         }
         list.Append(std::move(lists[part]));
+        if (places != nullptr) {
+            places->AppendPart(partPlaces[part]);
+        }
     }
 }
 
@@ -239,16 +269,19 @@ size_t NextPartCut(size_t from, size_t size, size_t threads) {
 }
 
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list, size_t blockBytes,
-                        PartRunner* parts) {
+                        PartRunner* parts, MatchPlaces* places) {
     try {
         FileSource file(path);
         if (parts != nullptr && parts->Threads() > 1 && file.ExpectedSize() >= PartedFileBytes &&
-            StaysWithinLines(pattern)) {
+            StaysWithinLines(pattern) && (places == nullptr || !places->WithContext())) {
             list.Clear();
-            ExtractPartedMatches(file, pattern, list, blockBytes, *parts);
+            if (places != nullptr) {
+                *places = MatchPlaces(places->WithContext());
+            }
+            ExtractPartedMatches(file, pattern, list, blockBytes, *parts, places);
             return;
         }
-        ExtractSourceMatches(file, pattern, list, blockBytes);
+        ExtractSourceMatches(file, pattern, list, blockBytes, places);
     } catch (const std::bad_alloc&) {
         throw AppError(FormatNoMemoryToSearch(FullPath(path)));
     }
@@ -274,14 +307,20 @@ void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* p
 void SearchRowMatches(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
     const uint32_t started = TickCount();
     MatchList matches;
+    std::optional<MatchPlaces> places;
+    if (row.detail != MatchDetail::None) {
+        places.emplace(row.detail == MatchDetail::PlacesAndContext);
+    }
+    MatchPlaces* const placesWanted = places ? &*places : nullptr;
     if (row.extractDepth == 0 && !row.member) {
-        ExtractFileMatches(row.path, row.pattern, matches, DefaultBlockBytes, parts);
+        ExtractFileMatches(row.path, row.pattern, matches, DefaultBlockBytes, parts, placesWanted);
     } else {
         ContainerReader ownReader;
         ContainerReader& reader = containers != nullptr ? *containers : ownReader;
         const std::string& file = row.member ? row.member->archive : row.path;
         try {
-            ExtractSourceMatches(reader.Open(file, row.extractDepth, row.member.get()), row.pattern, matches);
+            ExtractSourceMatches(reader.Open(file, row.extractDepth, row.member.get()), row.pattern, matches,
+                                 DefaultBlockBytes, placesWanted);
         } catch (const std::bad_alloc&) {
             reader.Close();
             throw AppError(FormatNoMemoryToSearch(FullPath(row.path)));
@@ -290,6 +329,7 @@ void SearchRowMatches(ResultRow& row, ContainerReader* containers, PartRunner* p
     // Nothing below can fail, so a row that raised above keeps all its texts.
     row.countText = std::to_string(matches.Size());
     row.matches = std::move(matches);
+    row.places = std::move(places);
     row.elapsedText = FormatElapsedTime(TickCount() - started);
 }
 

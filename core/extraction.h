@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/MatchList.h"
+#include "core/MatchPlaces.h"
 #include "core/containers.h"
 #include "fileio/ByteSource.h"
 
@@ -20,6 +21,10 @@ class ByteSource;
 
 // The most levels of compressed files and archives a search looks into.
 inline constexpr int MaxExtractDepth = 100;
+
+// What the search of a row works out beside its matches: nothing more (the window, most reports),
+// the line and column of each match, or those and the text around each match on its line.
+enum class MatchDetail { None, Places, PlacesAndContext };
 
 // One row of the result list. A row is pending exactly while it has no match list.
 struct ResultRow {
@@ -32,6 +37,8 @@ struct ResultRow {
     int extractDepth = 0;                       // how deep the search looks inside containers, 0 to MaxExtractDepth
     std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
     std::string failure;                        // why the file could not be searched, when the pass went on past it
+    MatchDetail detail = MatchDetail::None;     // what the search works out beside the matches
+    std::optional<MatchPlaces> places;          // with a detail, once the file was searched
 
     bool IsPending() const { return !matches.has_value(); }
 };
@@ -74,14 +81,20 @@ std::size_t NextPartCut(std::size_t from, std::size_t size, std::size_t threads)
 // searches at once, each beginning just after a byte that no match can hold (BytesOutsideMatches);
 // their matches are joined in the order of the file, so that list is exactly what one search would
 // find.
+// Every match is recorded at its offset in the file. places, when given (and empty), receives the
+// line and column of every match, counted on the way; a file whose places want context is searched
+// in one piece, since a part would not hold the line before its first match.
 // Throws AppError as ReadFileText and ExtractMatches do; list then holds what was found before.
 void ExtractFileMatches(const std::string& path, const std::string& pattern, MatchList& list,
-                        std::size_t blockBytes = DefaultBlockBytes, PartRunner* parts = nullptr);
+                        std::size_t blockBytes = DefaultBlockBytes, PartRunner* parts = nullptr,
+                        MatchPlaces* places = nullptr);
 
-// ExtractFileMatches over any source of bytes, read from its front to its end. Failures name the
-// source by its Name().
+// ExtractFileMatches over any source of bytes, read from its front to its end; offsets count from
+// sourceStart, the place of the source's first byte in the text. Failures name the source by its
+// Name().
 void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list,
-                          std::size_t blockBytes = DefaultBlockBytes);
+                          std::size_t blockBytes = DefaultBlockBytes, MatchPlaces* places = nullptr,
+                          uint64_t sourceStart = 0);
 
 // A 32-bit millisecond tick counter of a steady clock; differences are taken modulo 2^32.
 uint32_t TickCount();
@@ -90,11 +103,10 @@ uint32_t TickCount();
 std::string FormatElapsedTime(uint32_t milliseconds);
 
 // Searches one pending row: reads its file, collects the matches of its pattern, and writes count,
-// match list, elapsed time and the done status into it. Throws AppError when the file cannot be read
-// or searched; the row is then left exactly as it was.
-// A row with an extract depth reads its bytes through containers, which keeps the archive of the
-// last member row open for the next one; without one, the row opens what it needs for itself.
-// A large file outside containers is searched in parts on the threads of parts, when given.
+// match list (with the places its detail asks for), elapsed time and the done status into it. Throws AppError when the
+// file cannot be read or searched; the row is then left exactly as it was. A row with an extract depth reads its bytes
+// through containers, which keeps the archive of the last member row open for the next one; without one, the row opens
+// what it needs for itself. A large file outside containers is searched in parts on the threads of parts, when given.
 void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
 
 // SearchPendingRow without the status: count, match list and elapsed time. Reads nothing of the

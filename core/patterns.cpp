@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <utility>
@@ -32,6 +33,13 @@ constexpr uint32_t kOffsetPairs = 100;
 // would still succeed on our patterns; the stack only takes memory as it is used.
 constexpr size_t kJitStackStart = 64 * 1024;
 constexpr size_t kJitStackMax = 256 * 1024 * 1024;
+constexpr size_t kJitStackLeast = 1024 * 1024;
+
+// The first subject window of a match by the interpreter (see InterpretedMatch): a few lines of
+// text, so that dense matches cost little each, while a long gap doubles it a few times only.
+constexpr PCRE2_SIZE kFirstWindow = 256;
+
+std::atomic<bool> g_jitAllowed{true};
 
 std::string LibraryErrorText(int errorCode) {
     PCRE2_UCHAR buffer[256];
@@ -123,10 +131,15 @@ CodePointer CompileOrThrow(const std::string& pattern) {
 // One compiled pattern with what a search needs beside it; used by one thread only.
 class CompiledPattern {
 public:
-    explicit CompiledPattern(const std::string& pattern) : m_pattern(pattern), m_code(CompileOrThrow(pattern)) {
+    CompiledPattern(const std::string& pattern, bool jitAllowed)
+        : m_pattern(pattern), m_code(CompileOrThrow(pattern)), m_jitAllowed(jitAllowed) {
         m_matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
-        if (pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
-            m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr));
+        if (jitAllowed && pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
+            // The stack's whole size is reserved at once: under an address-space limit a smaller
+            // one still lets the JIT run, and a match that needs more falls back to the interpreter.
+            for (size_t most = kJitStackMax; !m_jitStack && most >= kJitStackLeast; most /= 16) {
+                m_jitStack.reset(pcre2_jit_stack_create(kJitStackStart, most, nullptr));
+            }
             m_matchContext.reset(pcre2_match_context_create(nullptr));
             if (m_jitStack && m_matchContext) {
                 pcre2_jit_stack_assign(m_matchContext.get(), nullptr, m_jitStack.get());
@@ -135,9 +148,11 @@ public:
         }
     }
 
-    const std::string& Pattern() const { return m_pattern; }
+    bool Is(const std::string& pattern, bool jitAllowed) const {
+        return m_jitAllowed == jitAllowed && m_pattern == pattern;
+    }
 
-    void Collect(std::string_view text, MatchList& list) {
+    void Collect(std::string_view text, MatchList& list, uint64_t textOffset) {
         const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
         PCRE2_SIZE start = 0;
         for (;;) {
@@ -153,7 +168,11 @@ public:
             for (int group = 1; group < groups; ++group) {
                 const PCRE2_SIZE begin = offsets[2 * group];
                 const PCRE2_SIZE end = offsets[2 * group + 1];
-                list.Append(begin == PCRE2_UNSET ? std::string_view{} : text.substr(begin, end - begin));
+                if (begin == PCRE2_UNSET) {
+                    list.Append(std::string_view{}, textOffset + offsets[0]);
+                } else {
+                    list.Append(text.substr(begin, end - begin), textOffset + begin);
+                }
             }
             // Under PCRE2_NOTEMPTY a match always moves on; the guard keeps the walk finite regardless.
             start = offsets[1] > start ? offsets[1] : start + 1;
@@ -172,8 +191,32 @@ private:
                 return result;
             }
         }
-        return pcre2_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY | PCRE2_NO_JIT, m_matchData.get(),
-                           nullptr);
+        return InterpretedMatch(subject, length, start);
+    }
+
+    // The interpreter looks for a pattern's first byte in both letter cases up to the end of its
+    // subject at every call: where one case never occurs, a long line dense with matches would cost
+    // the rest of the line per match. Each call therefore sees a window of the subject that doubles
+    // while it holds no match. A hard partial match tells that an attempt reached the window's end,
+    // where the whole subject could decide otherwise, so that attempt is made again in a wider
+    // window; an attempt that stayed inside the window ends as it would in the whole subject. The
+    // bytes before the window stay in the subject, so what a pattern sees behind it is unchanged.
+    int InterpretedMatch(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
+        PCRE2_SIZE window = kFirstWindow;
+        for (;;) {
+            const bool cut = length - start > window;
+            const PCRE2_SIZE end = cut ? start + window : length;
+            const int result =
+                pcre2_match(m_code.get(), subject, end, start,
+                            PCRE2_NOTEMPTY | PCRE2_NO_JIT | (cut ? PCRE2_PARTIAL_HARD : 0), m_matchData.get(), nullptr);
+            if (!cut || (result != PCRE2_ERROR_PARTIAL && result != PCRE2_ERROR_NOMATCH)) {
+                return result;
+            }
+            if (result == PCRE2_ERROR_NOMATCH) {
+                start = end;  // no match starts inside the window
+            }
+            window *= 2;
+        }
     }
 
     std::string m_pattern;
@@ -181,6 +224,7 @@ private:
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> m_jitStack;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_matchContext;
+    bool m_jitAllowed;
     bool m_useJit = false;
 };
 
@@ -282,14 +326,15 @@ bool ReadPlainPattern(std::string_view pattern, std::string* items) {
 CompiledPattern& CachedPattern(const std::string& pattern) {
     constexpr size_t kCacheSize = 4;
     thread_local std::vector<std::unique_ptr<CompiledPattern>> cache;
+    const bool jitAllowed = g_jitAllowed.load(std::memory_order_relaxed);
     for (size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i]->Pattern() == pattern) {
+        if (cache[i]->Is(pattern, jitAllowed)) {
             std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                         cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return *cache.front();
         }
     }
-    auto compiled = std::make_unique<CompiledPattern>(pattern);
+    auto compiled = std::make_unique<CompiledPattern>(pattern, jitAllowed);
     if (cache.size() == kCacheSize) {
         cache.pop_back();
     }
@@ -318,6 +363,20 @@ void BuildLinkPatterns() {
     for (const std::string& pattern : LinkPatterns) {
         CompileOrThrow(pattern);
     }
+}
+
+void SetJitAllowed(bool allowed) {
+    g_jitAllowed.store(allowed);
+}
+
+// The JIT needs memory that may be executed: an address-space limit, or a system that forbids such
+// memory, makes its compilation fail, and then it fails for every pattern.
+bool JitAvailable() {
+    if (!g_jitAllowed.load()) {
+        return false;
+    }
+    const CodePointer code = CompileOrThrow(LinkPatterns[DefaultSearchType]);
+    return pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
 }
 
 bool StaysWithinLines(std::string_view pattern) {
@@ -373,14 +432,15 @@ std::string PatternForSearchType(int searchType, std::string_view customText) {
     return "(" + EscapeRegExText(customText) + ")";
 }
 
-void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list) {
+void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
+                    uint64_t textOffset) {
     if (clearFirst) {
         list.Clear();
     }
     if (text.empty()) {
         return;
     }
-    CachedPattern(pattern).Collect(text, list);
+    CachedPattern(pattern).Collect(text, list, textOffset);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -72,6 +73,15 @@ extern const std::array<std::string, LinkPatternCount> LinkPatterns;
 // this checks that every built-in pattern compiles. Throws AppError naming the library's complaint.
 void BuildLinkPatterns();
 
+// Whether searches may use the pattern library's JIT compiler (by default they do, where it works).
+// Without it they run on the library's interpreter: slower, with the same matches, and still in time
+// linear in the bytes searched. Affects the searches that start after the call, on every thread.
+void SetJitAllowed(bool allowed);
+
+// True when searches can use the JIT compiler: it is allowed and compiles a pattern here.
+// Throws AppError as BuildLinkPatterns does.
+bool JitAvailable();
+
 // Makes every regular-expression metacharacter of text literal by a backslash before it.
 std::string EscapeRegExText(std::string_view text);
 
@@ -92,8 +102,11 @@ bool StaysWithinLines(std::string_view pattern);
 std::array<bool, 256> BytesOutsideMatches(std::string_view pattern);
 
 // Runs pattern over text (any bytes, zero bytes included) and appends every captured text to
-// list, leftmost first and without overlap; with clearFirst the list is emptied first.
+// list, leftmost first and without overlap; with clearFirst the list is emptied first. Each text
+// is recorded at its offset in text plus textOffset, the place of text in a larger one (a group that
+// took no part at the offset of its match).
 // Throws AppError when the pattern does not compile or the library fails during the search.
-void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list);
+void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
+                    uint64_t textOffset = 0);
 
 }  // namespace velmora

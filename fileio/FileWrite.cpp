@@ -38,7 +38,7 @@ void WriteAllBytes(int descriptor, std::string_view bytes) {
             continue;
         }
         if (written <= 0) {
-            throw AppError("Stream write error");
+            throw WriteError(written < 0 ? errno : ENOSPC);
         }
         bytes.remove_prefix(static_cast<size_t>(written));
     }
@@ -94,6 +94,18 @@ std::string TemporaryName(const std::string& resolved) {
     return FolderOf(resolved) + "." + name.substr(0, kLongestKept) + suffix;
 }
 
+// In a folder with the sticky bit (/tmp) only a file's owner, the folder's owner or root may remove
+// or replace a file: the rename at the end would fail after all the work, so it is tried now.
+bool MayReplace(const std::string& resolved, const struct stat& target) {
+    const std::string folder = FolderOf(resolved);
+    struct stat info {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || (info.st_mode & S_ISVTX) == 0) {
+        return true;
+    }
+    const uid_t user = geteuid();
+    return user == 0 || user == target.st_uid || user == info.st_uid;
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target, SpecialTarget special) : m_target(target), m_resolved(target) {
@@ -122,12 +134,15 @@ ReplacingFile::ReplacingFile(const std::string& target, SpecialTarget special) :
     if (!ResolveLinks(m_resolved)) {
         throw AppError(CannotCreate(target, errno));
     }
-    CreateBeside(m_resolved, exists ? static_cast<int>(info.st_mode & 07777) : -1);
+    if (exists && !MayReplace(m_resolved, info)) {
+        throw AppError(CannotCreate(target, EPERM));
+    }
+    CreateBeside(m_resolved, exists ? &info : nullptr);
 }
 
-// keptMode: the permission bits of the file replaced, or -1 for a new file, which gets what the
-// umask leaves of 0666, as a file created in place would.
-void ReplacingFile::CreateBeside(const std::string& resolved, int keptMode) {
+// replaced: the file replaced, whose owner, group and permission bits the new file takes, or null
+// for a new file, which gets what the umask leaves of 0666, as a file created in place would.
+void ReplacingFile::CreateBeside(const std::string& resolved, const struct stat* replaced) {
     constexpr int kTries = 100;
     for (int attempt = 0; attempt < kTries && !m_file.IsOpen(); ++attempt) {
         m_temporary = TemporaryName(resolved);
@@ -141,13 +156,33 @@ void ReplacingFile::CreateBeside(const std::string& resolved, int keptMode) {
         m_temporary.clear();
         throw AppError(CannotCreate(m_target, error));
     }
-    if (keptMode >= 0 && fchmod(m_file.Get(), static_cast<mode_t>(keptMode)) != 0) {
+    if (replaced == nullptr) {
+        return;
+    }
+    // Only root may give a file away; anyone may give it a group of their own. What the OS refuses
+    // leaves the new file the writer's, as a file written in place by another user would not be,
+    // but as any editor that saves by renaming leaves it. The owner comes first, since a change of
+    // owner clears the set-user-ID bit that the permission bits may carry.
+    if (fchown(m_file.Get(), replaced->st_uid, replaced->st_gid) != 0) {
+        (void)fchown(m_file.Get(), static_cast<uid_t>(-1), replaced->st_gid);
+    }
+    if (fchmod(m_file.Get(), replaced->st_mode & 07777) != 0) {
         const int error = errno;
         m_file.Close();
         unlink(m_temporary.c_str());
         m_temporary.clear();
         throw AppError(CannotCreate(m_target, error));
     }
+}
+
+bool ReplacingFile::Identity(dev_t& device, ino_t& inode) const {
+    struct stat info {};
+    if (!m_file.IsOpen() || fstat(m_file.Get(), &info) != 0) {
+        return false;
+    }
+    device = info.st_dev;
+    inode = info.st_ino;
+    return true;
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -164,14 +199,14 @@ void ReplacingFile::Write(std::string_view bytes) {
 void ReplacingFile::Commit() {
     if (m_temporary.empty()) {
         if (!m_file.Close()) {
-            throw AppError("Stream write error");
+            throw WriteError(errno);
         }
         return;
     }
     // A file system that defers writing reports a failure only at the flush or the close; the
     // target must not be replaced by a file whose bytes are not all on disk.
     if (fsync(m_file.Get()) != 0 || !m_file.Close()) {
-        throw AppError("Stream write error");
+        throw WriteError(errno);
     }
     if (rename(m_temporary.c_str(), m_resolved.c_str()) != 0) {
         throw AppError(CannotCreate(m_target, errno));

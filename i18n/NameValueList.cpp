@@ -1,5 +1,6 @@
 #include "i18n/NameValueList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <utility>
@@ -32,9 +33,25 @@ NameValueList NameValueList::FromBytes(std::string_view bytes) {
     return list;
 }
 
-NameValueList NameValueList::LoadFromFile(const std::string& path) {
+NameValueList NameValueList::LoadFromFile(const std::string& path, size_t mostBytes) {
     NameValueList list;
-    list.m_bytes = ReadFileText(path);
+    if (mostBytes == SIZE_MAX) {
+        list.m_bytes = ReadFileText(path);
+    } else {
+        // As ReadToEnd reads, up to the bound: a file that reports no size (in /proc) is read on.
+        FileSource file(path);
+        size_t room = std::min(mostBytes, std::max<size_t>(file.ExpectedSize() + 1, 4096));
+        size_t done = 0;
+        for (;;) {
+            list.m_bytes.resize(room);
+            done += file.Read(list.m_bytes.data() + done, room - done);
+            if (done < room || room == mostBytes) {
+                break;
+            }
+            room = room > mostBytes / 2 ? mostBytes : room * 2;
+        }
+        list.m_bytes.resize(done);
+    }
     const size_t zero = list.m_bytes.find('\0');
     if (zero != std::string::npos) {
         list.m_bytes.resize(zero);

@@ -2,6 +2,7 @@
 // settings file.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,9 @@ public:
     // line end is a line; a final line end adds no empty line.
     static NameValueList FromBytes(std::string_view bytes);
 
-    // Reads a whole file. Throws AppError "Cannot open file ..." when it cannot be read.
-    static NameValueList LoadFromFile(const std::string& path);
+    // Reads a whole file, or its first mostBytes bytes: what lies beyond counts as damage, as what
+    // follows a zero byte does. Throws AppError "Cannot open file ..." when it cannot be read.
+    static NameValueList LoadFromFile(const std::string& path, size_t mostBytes = SIZE_MAX);
 
     // The text after the first "=" of the first line whose name (the text before its first "=")
     // equals name without regard to letter case and without trimming; empty text when none does.

@@ -13,6 +13,10 @@ namespace {
 constexpr std::string_view LanguageFileKey = "LanguageFile";
 constexpr std::string_view DefaultLanguageFile = "english.lng";
 
+// Far more than the few lines a settings file holds: a larger file is damaged, and reading all of
+// it (a gigabyte, a link to /dev/zero) would hold up the window's start for nothing.
+constexpr size_t kMostSettingsBytes = size_t{1} << 20;
+
 }  // namespace
 
 std::string SettingsPath(const std::string& settingsFolder) {
@@ -27,7 +31,7 @@ void LoadSettings(std::optional<Settings>& settings, const std::string& settings
     const std::string path = SettingsPath(settingsFolder);
     if (IsFile(path)) {
         try {
-            settings->list = NameValueList::LoadFromFile(path);
+            settings->list = NameValueList::LoadFromFile(path, kMostSettingsBytes);
         } catch (const AppError&) {
             // Remember it, so that the end of this run does not overwrite the user's file with an
             // empty list.

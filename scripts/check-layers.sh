@@ -13,9 +13,10 @@ declare -A allowed=(
   [fileio]="fileio"
   [i18n]="fileio i18n"
   [core]="fileio i18n core"
-  [ui]="fileio i18n core ui"
-  [cli]="fileio i18n core cli"
-  [app]="fileio i18n core ui app"
+  [check]="fileio i18n core check"
+  [ui]="fileio i18n core check ui"
+  [cli]="fileio i18n core check cli"
+  [app]="fileio i18n core check ui app"
 )
 
 status=0

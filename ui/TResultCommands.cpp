@@ -25,6 +25,7 @@
 #include "fileio/AppError.h"
 #include "fileio/FileWrite.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/ClipboardBytes.h"
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/TFindDialog.h"
@@ -212,13 +213,8 @@ void TResultCommands::SelectionChanged() {
 void TResultCommands::Copy() {
     const std::string summary =
         velmora::BuildClipboardSummary(Model().Rows(), SelectedFlags(Model(), *m_list.selectionModel()));
-    // File names are bytes, and a name that is not UTF-8 must reach the clipboard unchanged: the
-    // exact bytes are the plain text. The UTF-8 text is the same bytes where they are valid UTF-8,
-    // and otherwise the text as the list shows it.
-    auto* mime = new QMimeData;
-    mime->setData(QStringLiteral("text/plain"), QByteArray::fromStdString(summary));
-    mime->setData(QStringLiteral("text/plain;charset=utf-8"), DisplayText(summary).toUtf8());
-    QGuiApplication::clipboard()->setMimeData(mime);
+    // File names are bytes, and a name that is not UTF-8 must reach the clipboard unchanged.
+    PutBytesOnClipboard(summary);
 }
 
 void TResultCommands::Delete() {

@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <limits>
 
 TResultView::TResultView(QWidget* parent) : QTreeView(parent) {}
@@ -16,6 +18,23 @@ void TResultView::ShareColumnWidths() {
     const int share = width / columns;
     for (int column = 0; column < columns; ++column) {
         header()->resizeSection(column, column == 0 ? share + width % columns : share);
+    }
+}
+
+void TResultView::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && currentIndex().isValid()) {
+        emit RowOpened(currentIndex().row());
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        emit RowOpened(index.row());
     }
 }
 

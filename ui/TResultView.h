@@ -22,7 +22,13 @@ public:
     };
     RowRange RowsOnScreen() const;
 
+signals:
+    // Enter on the current row, or a double-click on a row: the user wants to look into it.
+    void RowOpened(int row);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;

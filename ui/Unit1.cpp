@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "core/PlannedRows.h"
 #include "core/containers.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
@@ -27,6 +28,7 @@
 #include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/TFindDialog.h"
+#include "ui/TLinksView.h"
 #include "ui/TResultCommands.h"
 #include "ui/Unit2.h"
 
@@ -160,6 +162,11 @@ void TFormMain::Homepage1Click() {
 
 void TFormMain::TechSupport1Click() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(HomePageAddress) + QStringLiteral("support/")));
+}
+
+// The links of the selected rows (of all rows when none is selected) in a window of their own.
+void TFormMain::CheckLinks1Click() {
+    OpenLinksView(this, Model().Rows(), lvResults->selectionModel()->selection());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -341,6 +348,10 @@ TRowSearch::Outcome TFormMain::SearchRow(int index, const std::shared_ptr<velmor
 void TFormMain::FinishFailedRow(velmora::ResultRow& row, const std::string& message, uint32_t elapsed) {
     row.countText = "0";
     row.matches.emplace();
+    // A row whose search works out places has them, for its no matches, as every searched row does.
+    if (row.detail != velmora::MatchDetail::None) {
+        row.places.emplace(row.detail == velmora::MatchDetail::PlacesAndContext);
+    }
     row.elapsedText = velmora::FormatElapsedTime(elapsed);
     row.statusText = tr("Error:").toLocal8Bit().toStdString() + " " + message;
     row.failure = message;
@@ -399,23 +410,14 @@ void TFormMain::ShowErrorSummary(const std::string& summary) {
 }
 
 void TFormMain::QueueFiles(std::vector<std::string> paths, const std::string& pattern, int extractDepth) {
+    std::vector<velmora::PlannedRow> planned;
+    velmora::PlanRows(paths, extractDepth, planned);
+    paths = {};
     // Made in one block of the right size and inserted in one go (100,000 rows are 20 MB).
     std::vector<velmora::ResultRow> rows;
-    rows.reserve(paths.size());
-    for (std::string& path : paths) {
-        if (extractDepth == 0) {
-            rows.push_back(velmora::NewResultRow(std::move(path), pattern));
-            continue;
-        }
-        // An archive stands for its members, in its place.
-        velmora::ListContainerRows(path, extractDepth, [&](velmora::ContainerRow found) {
-            if (m_composing != nullptr) {
-                m_composing->FileFound();
-            }
-            velmora::ResultRow& row = rows.emplace_back(velmora::NewResultRow(std::move(found.caption), pattern));
-            row.extractDepth = extractDepth;
-            row.member = std::move(found.member);
-        });
+    rows.reserve(planned.size());
+    for (const velmora::PlannedRow& row : planned) {
+        rows.push_back(velmora::MakePendingRow(row, pattern, extractDepth));
     }
     m_model->AppendRows(std::move(rows));
 }
@@ -434,11 +436,6 @@ void TFormMain::btnNewSearchClick() {
     std::string summary;
     {
         ComposingFeedback feedback(*this, *ProgressBar);
-        m_composing = &feedback;
-        struct EndComposing {
-            ComposingFeedback*& composing;
-            ~EndComposing() { composing = nullptr; }
-        } endComposing{m_composing};
         try {
             summary = velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
                                              [&paths, &feedback](const std::string& path, const std::string&) {

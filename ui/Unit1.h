@@ -18,7 +18,6 @@
 #include "ui/TResultView.h"
 #include "ui/TRowSearch.h"
 
-class ComposingFeedback;
 class QAction;
 class QFileDialog;
 class QMenu;
@@ -26,6 +25,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class QToolButton;
+class TFormMatches;
 class TFormNewSearch;
 class TResultCommands;
 
@@ -85,8 +85,12 @@ public:
     void Invertselection1Click();
     void Homepage1Click();
     void TechSupport1Click();
+    void CheckLinks1Click();
     void lvResultsSelectItem();
     void lvResultsDeletion(velmora::ResultRow& row);
+    // Shows the matches of the row in the matches window (made at first use).
+    void lvResultsOpenRow(int row);
+    TFormMatches* MatchesForm() const { return FormMatches; }
     void TimerProcessActiveTimer();
     void ContinueOnError1Click();
     // Whether a file that cannot be read or searched finishes its row with the error, so that the
@@ -141,13 +145,13 @@ private:
     bool m_shownOnce = false;
     bool m_closing = false;  // the window was closed while a pass ran: the pass ends at once
     TRowSearch m_rowSearch;
-    ComposingFeedback* m_composing = nullptr;  // while New search composes its rows
 
     TResultModel* m_model = nullptr;
     TResultView* lvResults = nullptr;
     QTimer* TimerProcessActive = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     TFormNewSearch* FormNewSearch = nullptr;
+    TFormMatches* FormMatches = nullptr;
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnNewSearch = nullptr;
@@ -173,6 +177,7 @@ private:
     QAction* SelectAll1 = nullptr;
     QAction* Invertselection1 = nullptr;
     QAction* Find1 = nullptr;
+    QAction* CheckLinks1 = nullptr;
     QAction* ContinueOnError1 = nullptr;
     QAction* StartStop1 = nullptr;  // F5, which presses btnStartStop
     QAction* Index1 = nullptr;

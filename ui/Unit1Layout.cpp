@@ -92,6 +92,8 @@ void TFormMain::CreateResultList() {
         palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
     }
     lvResults->setPalette(palette);
+    connect(lvResults, &TResultView::RowOpened, this,
+            [this](int row) { Guarded([this, row] { lvResultsOpenRow(row); }); });
 
     setCentralWidget(lvResults);
     velmora::ConnectGuarded(this, lvResults->selectionModel(), &QItemSelectionModel::selectionChanged,
@@ -122,6 +124,7 @@ void TFormMain::CreateActions() {
     makeAction(Invertselection1, "Invertselection1", "&Invert selection", QKeySequence(Qt::CTRL | Qt::Key_I),
                &TFormMain::Invertselection1Click);
     makeAction(Find1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::btnFindClick);
+    makeAction(CheckLinks1, "CheckLinks1", "Check &links", QKeySequence(), &TFormMain::CheckLinks1Click);
     makeAction(ContinueOnError1, "ContinueOnError1", "", QKeySequence(), &TFormMain::ContinueOnError1Click);
     ContinueOnError1->setCheckable(true);
     // F5 presses the Start/Stop button, wherever the focus is in the window.
@@ -170,6 +173,7 @@ void TFormMain::CreateMenus() {
     separator(Edit1, "N5");
     Edit1->addAction(Find1);
     separator(Edit1, "N6");
+    Edit1->addAction(CheckLinks1);
     Edit1->addAction(ContinueOnError1);
 
     Help1 = makeMenu("Help1", "&Help");

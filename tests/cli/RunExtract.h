@@ -25,10 +25,11 @@ inline constexpr unsigned kRunLimitSeconds = 240;
 
 // stdoutPath, when given, receives standard output instead of the capture (out stays empty);
 // stdinPath, when given, is standard input instead of /dev/null. stackBytes, when given, limits the
-// program's stack, as "ulimit -s" does.
+// program's stack, as "ulimit -s" does; addressBytes, when given, its address space, as "ulimit -v"
+// does.
 inline RunResult RunExtract(const std::vector<std::string>& args, const std::string& workDir = {},
                             const std::string& stdoutPath = {}, const std::string& stdinPath = {},
-                            rlim_t stackBytes = 0) {
+                            rlim_t stackBytes = 0, rlim_t addressBytes = 0) {
     const TempDir capture;
     const std::string outPath = capture / "stdout";
     const std::string errPath = capture / "stderr";
@@ -52,6 +53,10 @@ inline RunResult RunExtract(const std::vector<std::string>& args, const std::str
         }
         const rlimit stack{stackBytes, stackBytes};
         if (stackBytes != 0 && setrlimit(RLIMIT_STACK, &stack) != 0) {
+            _exit(127);
+        }
+        const rlimit address{addressBytes, addressBytes};
+        if (addressBytes != 0 && setrlimit(RLIMIT_AS, &address) != 0) {
             _exit(127);
         }
         alarm(kRunLimitSeconds);

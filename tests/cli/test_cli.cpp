@@ -127,8 +127,8 @@ TEST(Cli, UsageErrors) {
         {{"-t", "gopher", file}, "unknown search type 'gopher'"},
         {{"-t", "13", file}, "unknown search type '13'"},
         {{"-t", "-1", file}, "unknown search type '-1'"},
-        {{"-f", "html", file}, "unknown format 'html' (text, csv, matches, unique or jsonl)"},
-        {{"-f", "JSONL", file}, "unknown format 'JSONL' (text, csv, matches, unique or jsonl)"},
+        {{"-f", "html", file}, "unknown format 'html' (text, csv, matches, unique, hosts, jsonl or hits)"},
+        {{"-f", "JSONL", file}, "unknown format 'JSONL' (text, csv, matches, unique, hosts, jsonl or hits)"},
         {{"-j", "0", file}, "--jobs needs a number from 1 to 1024, not '0'"},
         {{"--jobs=2x", file}, "--jobs needs a number from 1 to 1024, not '2x'"},
         {{"-j", "+2", file}, "--jobs needs a number from 1 to 1024, not '+2'"},
@@ -363,6 +363,30 @@ TEST(Cli, ManyMatchesInOneFileArriveWhole) {
     EXPECT_TRUE(run.out == expected + expected);  // several MB: no dump on failure
 }
 
+// A language file named on the command line that is no regular file is a wrong command line: the
+// report would otherwise come in the default language without a word.
+TEST(Cli, LanguageFileThatIsNoRegularFileIsRefused) {
+    TempDir dir;
+    const std::string file = dir.Write("a.txt", "http://a\n");
+    const std::string fifo = dir / "fifo.lng";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        std::string language;
+        std::string reason;
+    } cases[] = {
+        {dir / "none.lng", "No such file or directory"},
+        {dir.Path(), "Is a directory"},
+        {fifo, "Invalid argument"},
+        {"/dev/zero", "Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        const RunResult run = RunExtract({"--language", c.language, file});
+        EXPECT_EQ(run.exitCode, 2) << c.language;
+        EXPECT_EQ(run.out, "") << c.language;
+        EXPECT_EQ(run.err, "Cannot open file \"" + c.language + "\". " + c.reason + "\n");
+    }
+}
+
 TEST(Cli, LanguageFileChangesTheStatusWords) {
     TempDir dir;
     const std::string file = dir.Write("a.txt", "http://a\n");
@@ -371,10 +395,6 @@ TEST(Cli, LanguageFileChangesTheStatusWords) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(WithoutTimes(run.out), Block(file, "1", "T", "Fertig.", {"http://a"}));
     EXPECT_EQ(run.err, "Fehlt: " + (dir / "gone") + "\n");
-
-    // A missing language file changes nothing, as in the window.
-    EXPECT_EQ(WithoutTimes(RunExtract({"--language", dir / "none.lng", file}).out),
-              Block(file, "1", "T", "Done.", {"http://a"}));
 
     // An error text that asks for more than the path stops the listing there: the files found before
     // are still searched and reported (with the empty status word the file gives), then the reason.

@@ -167,8 +167,16 @@ TEST(Hostile, ReportThatCannotBeWritten) {
         int exitCode;  // 2: found before the search
         std::string error;
     } cases[] = {
-        {"output file on a full device", {"-o", "/dev/full"}, "", 1, "Stream write error\n"},
-        {"standard output on a full device", {}, "/dev/full", 1, "Stream write error\n"},
+        {"output file on a full device",
+         {"-o", "/dev/full"},
+         "",
+         1,
+         "Cannot write file \"/dev/full\". No space left on device\n"},
+        {"standard output on a full device",
+         {},
+         "/dev/full",
+         1,
+         "Cannot write standard output. No space left on device\n"},
         {"output file in a missing folder",
          {"-o", dir / "missing/report.txt"},
          "",

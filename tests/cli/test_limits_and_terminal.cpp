@@ -78,6 +78,86 @@ TEST(Limits, ThreadsThatCannotBeMadeLeaveTheWorkToTheOthers) {
     }
 }
 
+// The address checks of a sanitized build reserve more address space than any limit a test sets.
+bool AddressLimitsApply() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
+}
+
+// A file list is read as a stream: memory holds a batch of it, not the whole list, and the rows
+// keep its order; a list without separators ends with a message, not with all of memory.
+TEST(Limits, FileListOfAnyLengthInBoundedMemory) {
+    if (!AddressLimitsApply()) {
+        GTEST_SKIP() << "address-space limits do not apply to a sanitized build";
+    }
+    TempDir dir;
+    dir.Write("one.txt", "http://one.example/\n");
+    dir.Write("two.txt", "http://two.example/\n");
+    constexpr int kEntries = 300'000;
+    std::string list;
+    std::string expected;
+    for (int entry = 0; entry < kEntries; ++entry) {
+        list += entry % 3 == 2 ? "two.txt\n" : "one.txt\n";
+        expected += entry % 3 == 2 ? "http://two.example/\n" : "http://one.example/\n";
+    }
+    const std::string listFile = dir.Write("list", list);
+    const rlim_t limit = rlim_t{30'000} << 10;
+    const RunResult run =
+        RunExtract({"-j", "1", "-f", "matches", "--files-from", "-"}, dir.Path(), {}, listFile, 0, limit);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == expected);
+
+    const RunResult endless = RunExtract({"--files-from", "/dev/zero"}, {}, {}, {}, 0, rlim_t{1'000'000} << 10);
+    EXPECT_EQ(endless.exitCode, 1);
+    EXPECT_EQ(endless.err, "Cannot read file \"/dev/zero\". An entry is longer than 4194304 bytes\n");
+}
+
+// Where no memory may be executed the pattern library's JIT compiler cannot run and the search runs
+// on its interpreter: still in time linear in the line, however dense the matches (in quadratic time
+// it would not end before the run's time limit), with the same matches, and said once. Under an
+// address-space limit, too, the search stays linear.
+TEST(Limits, WithoutTheJitADenseLineStaysLinear) {
+    TempDir dir;
+    std::string line;
+    constexpr int kLinks = 1'000'000;
+    for (int link = 0; link < kLinks; ++link) {
+        line += "http://a" + std::to_string(link) + ".example/x ";
+    }
+    dir.Write("dense.txt", line);
+    const Args args{"-f", "csv", dir / "dense.txt", dir / "dense.txt"};
+    const RunResult normal = RunExtract(args);
+    ASSERT_EQ(normal.exitCode, 0) << normal.err;
+    EXPECT_EQ(normal.err, "");
+    EXPECT_NE(normal.out.find(";\"" + std::to_string(kLinks) + "\";"), std::string::npos);
+    {
+        const std::string options = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        const ScopedEnvironment asan("ASAN_OPTIONS",
+                                     options + (options.empty() ? "" : ":") + "verify_asan_link_order=0");
+        const ScopedEnvironment preload("LD_PRELOAD", FAIL_EXECUTABLE_MEMORY_PATH);
+        const RunResult withoutJit = RunExtract(args);
+        ASSERT_EQ(withoutJit.exitCode, 0) << withoutJit.err;
+        EXPECT_TRUE(withoutJit.out == normal.out);
+        EXPECT_EQ(withoutJit.err,
+                  "velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, more "
+                  "slowly\n");
+    }
+    if (AddressLimitsApply()) {
+        const RunResult limited = RunExtract({"-j", "1", "-f", "csv", dir / "dense.txt", dir / "dense.txt"}, {}, {}, {},
+                                             0, rlim_t{400'000} << 10);
+        ASSERT_EQ(limited.exitCode, 0) << limited.err;
+        EXPECT_TRUE(limited.out == normal.out);
+    }
+}
+
 // Runs velmora-extract with standard output and standard error on one pseudo-terminal, reading
 // slowly like a busy terminal, so that the run lasts long enough for the progress line to show.
 struct TerminalRun {
@@ -147,6 +227,21 @@ TEST(Terminal, ProgressLineIsErasedBeforeTheReportAndNamesAreEscaped) {
     // Redirected, the message keeps every byte.
     const RunResult redirected = RunExtract({link});
     EXPECT_NE(redirected.err.find(hostileName), std::string::npos);
+}
+
+// A name in the report on a terminal is shown escaped as in messages; into a file it keeps its bytes.
+TEST(Terminal, NamesInTheReportAreEscaped) {
+    TempDir dir;
+    const std::string hostileName = "\033]0;owned\a\033[2Jx";
+    const std::string file = dir.Write(hostileName, "http://a.example/\n");
+    for (const char* format : {"text", "csv"}) {
+        const TerminalRun run = RunOnTerminal({"-f", format, file});
+        EXPECT_EQ(run.exitCode, 0) << format;
+        EXPECT_EQ(run.screen.find('\033'), std::string::npos) << format;
+        EXPECT_EQ(run.screen.find('\a'), std::string::npos) << format;
+        EXPECT_NE(run.screen.find("\\e]0;owned\\x07\\e[2Jx"), std::string::npos) << format << ": " << run.screen;
+        EXPECT_NE(RunExtract({"-f", format, file}).out.find(hostileName), std::string::npos) << format;
+    }
 }
 
 TEST(Terminal, ProgressLineCountsTheBytesOfArchives) {

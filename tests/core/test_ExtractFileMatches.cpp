@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlaceReference.h"
 #include "TempDir.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -18,7 +19,11 @@
 namespace velmora {
 namespace {
 
+using testing::Offsets;
+using testing::RecordedPlaces;
+using testing::ReferencePlaces;
 using testing::TempDir;
+using testing::WithoutContext;
 
 std::vector<std::string> Lines(const MatchList& list) {
     return {list.begin(), list.end()};
@@ -40,19 +45,31 @@ std::vector<std::string> PatternsUnderTest() {
 }
 
 // Compares the block reader with one search over the whole file, for every pattern and for block
-// sizes that put a block border at every place of a short text.
+// sizes that put a block border at every place of a short text: the same matches at the same
+// offsets, and each one's line, column and context as the whole text shows them.
 void ExpectSameAsWholeText(const std::string& path, const std::vector<std::string>& patterns) {
     const std::string text = ReadFileText(path);
     for (const std::string& pattern : patterns) {
         MatchList expected;
         ExtractMatches(text, pattern, true, expected);
+        const auto expectedPlaces = ReferencePlaces(text, expected);
         for (const size_t blockBytes :
              {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{8}, size_t{13}, size_t{64}, DefaultBlockBytes}) {
             MatchList found;
             found.Append("left over");
-            ExtractFileMatches(path, pattern, found, blockBytes);
+            MatchPlaces places(true);
+            ExtractFileMatches(path, pattern, found, blockBytes, nullptr, &places);
             ASSERT_EQ(Lines(found), Lines(expected))
                 << "pattern " << pattern << ", block " << blockBytes << ", text " << ::testing::PrintToString(text);
+            ASSERT_EQ(Offsets(found), Offsets(expected)) << "pattern " << pattern << ", block " << blockBytes;
+            ASSERT_EQ(RecordedPlaces(places), expectedPlaces) << "pattern " << pattern << ", block " << blockBytes;
+            // Without context a block may also end within a line; lines and columns count on across it.
+            MatchList again;
+            MatchPlaces linesOnly;
+            ExtractFileMatches(path, pattern, again, blockBytes, nullptr, &linesOnly);
+            ASSERT_EQ(Offsets(again), Offsets(expected)) << "pattern " << pattern << ", block " << blockBytes;
+            ASSERT_EQ(RecordedPlaces(linesOnly), WithoutContext(expectedPlaces))
+                << "pattern " << pattern << ", block " << blockBytes;
         }
     }
 }
@@ -262,11 +279,13 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
         for (size_t p = 0; p < std::size(patterns); ++p) {
             const std::string& pattern = patterns[p];
             MatchList expected;
-            ExtractFileMatches(path, pattern, expected);
+            MatchPlaces expectedPlaces;
+            ExtractFileMatches(path, pattern, expected, DefaultBlockBytes, nullptr, &expectedPlaces);
             ThreadsForParts threads(3);
             MatchList found;
             found.Append("left over");
-            ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads);
+            MatchPlaces places;
+            ExtractFileMatches(path, pattern, found, DefaultBlockBytes, &threads, &places);
             if (test.parts[p] == 0) {
                 EXPECT_GT(threads.partsRun, 1u) << test.name << ", " << pattern;
             } else {
@@ -274,6 +293,9 @@ TEST(ExtractFileMatches, FileSearchedInPartsGivesTheMatchesOfOneSearch) {
             }
             ASSERT_EQ(found.Size(), expected.Size()) << test.name << ", " << pattern;
             EXPECT_TRUE(found == expected) << test.name << ", " << pattern;
+            // The parts count their lines apart; joined, every match has its place in the file.
+            EXPECT_TRUE(Offsets(found) == Offsets(expected)) << test.name << ", " << pattern;
+            EXPECT_TRUE(RecordedPlaces(places) == RecordedPlaces(expectedPlaces)) << test.name << ", " << pattern;
         }
     }
 }

@@ -56,7 +56,7 @@ TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {
         }
     }
     EXPECT_EQ(filters, (std::vector<std::string_view>{"Text files (*.txt)", "Comma Separated Values (*.csv)",
-                                                      "Unique matches (*.txt)"}));
+                                                      "Unique matches (*.txt)", "Hosts (*.txt)"}));
 }
 
 TEST(ReportFormats, CsvWithoutHeaderStartsWithTheFirstRecord) {

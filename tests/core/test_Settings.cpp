@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -118,6 +119,24 @@ TEST_F(SettingsTest, DefaultLanguageIsFoundInTheCurrentFolderOnly) {
     settings.reset();
     LoadSettings(settings, m_exeFolder, &m_controls);
     EXPECT_EQ(Messages().msgDone, "current folder");
+}
+
+// A settings file holds a few lines: what lies beyond its first mebibyte is damage and is read no
+// further, however large the file is.
+TEST_F(SettingsTest, OnlyTheFirstMebibyteOfAHugeFileIsRead) {
+    const std::string line = "LanguageFile=first.lng\r\n";
+    std::string bytes = line;
+    while (bytes.size() < (size_t{3} << 20)) {
+        bytes += "x=" + std::string(100, 'y') + "\r\n";
+    }
+    { std::ofstream(SettingsFile(), std::ios::binary) << bytes; }
+    std::optional<Settings> settings;
+    LoadSettings(settings, m_exeFolder, &m_controls);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->list.Value("LanguageFile"), "first.lng");
+    const std::string kept = settings->list.ToBytes();
+    EXPECT_LE(kept.size(), (size_t{1} << 20) + 2);
+    EXPECT_EQ(kept.substr(0, 1000), bytes.substr(0, 1000));
 }
 
 TEST_F(SettingsTest, ListHeldBeforeStaysWhenThereIsNoFile) {

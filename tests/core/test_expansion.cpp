@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "FolderFiles.h"
 #include "HostileFolder.h"
 #include "TempDir.h"
 #include "Unprivileged.h"
@@ -42,7 +43,7 @@ Paths ListingOrder(const std::string& folder) {
 
 Paths Collect(const std::string& folder) {
     Paths list;
-    CollectFolderFiles(folder, list);
+    testing::CollectFolderPaths(folder, list);
     return list;
 }
 
@@ -177,7 +178,7 @@ TEST(CollectFolderFiles, EachFolderOnceByTheFirstRoute) {
     const std::string firstRoute =
         *std::find_if(names.begin(), names.end(), [](const std::string& name) { return name == "A" || name == "L"; });
     Paths found;
-    EXPECT_EQ(CollectFolderFiles(dir / "d", found), "");
+    EXPECT_EQ(testing::CollectFolderPaths(dir / "d", found), "");
     EXPECT_EQ(found, Paths{dir / "d/" + firstRoute + "/x.txt"});
 }
 
@@ -191,7 +192,7 @@ TEST(CollectFolderFiles, LinksToFoldersAboveAreNotFollowed) {
     ASSERT_EQ(symlink("../..", (dir / "d/e/upup").c_str()), 0);
     ASSERT_EQ(symlink("/", (dir / "d/e/root").c_str()), 0);
     Paths found;
-    EXPECT_EQ(CollectFolderFiles(dir / "d", found), "");
+    EXPECT_EQ(testing::CollectFolderPaths(dir / "d", found), "");
     EXPECT_EQ(found, Paths{file});
 }
 
@@ -209,7 +210,7 @@ TEST(CollectFolderFiles, DiamondOfLinksListsEachFolderOnce) {
         }
     }
     Paths found;
-    EXPECT_EQ(CollectFolderFiles(dir / "diamond", found), "");
+    EXPECT_EQ(testing::CollectFolderPaths(dir / "diamond", found), "");
     std::vector<int> levels;
     for (const std::string& path : found) {
         levels.push_back(std::stoi(testing::ReadAll(path)));
@@ -239,7 +240,7 @@ TEST(CollectFolderFiles, DeepTreeOnASmallStack) {
                   &thread, &attributes,
                   [](void* argument) -> void* {
                       auto* job = static_cast<Walk*>(argument);
-                      *job->summary = CollectFolderFiles(job->folder, *job->found);
+                      *job->summary = testing::CollectFolderPaths(job->folder, *job->found);
                       return nullptr;
                   },
                   &walk),

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "FolderFiles.h"
 #include "HostileFolder.h"
 #include "TempDir.h"
 #include "core/expansion.h"
@@ -80,7 +81,7 @@ TEST(HostileCore, PathsLongerThanPathMaxAreListedTestedAndRead) {
     EXPECT_FALSE(IsFile(folder + "/missing.txt"));
     EXPECT_EQ(ReadFileText(file), "http://deep.example/");
     std::vector<std::string> found;
-    CollectFolderFiles(dir.Path(), found);
+    testing::CollectFolderPaths(dir.Path(), found);
     EXPECT_EQ(found, std::vector<std::string>{file});
 
     // A relative path walks in pieces from the current folder.

@@ -152,6 +152,52 @@ TEST_F(PatternsTest, VeryLongLinkBetweenOrdinaryLinks) {
     EXPECT_EQ(matches[2], "http://last.org");
 }
 
+// Switches the JIT off for one scope, as a system without executable memory does.
+class WithoutJit {
+public:
+    WithoutJit() { SetJitAllowed(false); }
+    ~WithoutJit() { SetJitAllowed(true); }
+    WithoutJit(const WithoutJit&) = delete;
+    WithoutJit& operator=(const WithoutJit&) = delete;
+};
+
+TEST_P(ExtractMatchesCases, CollectsTheSameTextsWithoutJit) {
+    const MatchCase& c = GetParam();
+    const WithoutJit withoutJit;
+    EXPECT_FALSE(JitAvailable());
+    EXPECT_EQ(Collect(c.text, PatternForSearchType(c.searchType, c.customText)), c.expected);
+}
+
+// The interpreter sees the subject in windows that start small and grow: matches longer than a
+// window, matches across a window's end, long gaps, dense lines and patterns that look behind or
+// ahead, at the end of the text included, find what the JIT finds in the whole subject.
+TEST_F(PatternsTest, InterpreterFindsWhatTheJitFinds) {
+    std::string dense;
+    for (int i = 0; i < 20000; ++i) {
+        dense += "http://h" + std::to_string(i) + ".example/" + std::string(static_cast<size_t>(i % 300), 'p') + " ";
+    }
+    const std::string gap(100000, 'x');
+    const struct {
+        std::string pattern;
+        std::string text;
+    } cases[] = {
+        {LinkPatterns[3], dense},
+        {LinkPatterns[3], gap + "http://after.gap" + gap + "HTTP://" + std::string(70000, 'a')},
+        {LinkPatterns[9], std::string(1000, '1') + " - " + std::string(5000, '2') + " x 3 - - 4"},
+        {PatternForSearchType(12, "needle"), gap + "NEEDLE" + gap.substr(0, 251) + "needle"},
+        {"((?<=x)ab)", gap.substr(0, 255) + "ab" + gap.substr(0, 300) + "ab cab"},
+        {"(ab(?=c))", std::string(255, 'z') + "abc" + std::string(510, 'z') + "abcab"},
+        {R"((w\w*))", std::string(253, ' ') + "word " + std::string(1000, 'w') + " w"},
+        {"(a+$)", std::string(300, 'b') + std::string(700, 'a')},
+        {"(a.*z)", "a" + std::string(5000, '-') + "z" + std::string(300, '-') + "z tail"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> withJit = Collect(c.text, c.pattern);
+        const WithoutJit withoutJit;
+        EXPECT_EQ(Collect(c.text, c.pattern), withJit) << c.pattern;
+    }
+}
+
 // The bytes a large file may be cut after: never one that a match can hold, whatever its case, and
 // every other one for the plain patterns; only the line end for any other pattern.
 TEST(BytesOutsideMatches, MarksExactlyTheBytesNoMatchCanHold) {

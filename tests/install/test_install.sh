@@ -91,7 +91,7 @@ completion() {
         printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' '
     )
 }
-[[ $(completion --format "") == "csv jsonl matches text unique " ]] || fail "completion of --format: $(completion --format "")"
+[[ $(completion --format "") == "csv hits hosts jsonl matches text unique " ]] || fail "completion of --format: $(completion --format "")"
 [[ $(completion --lang) == "--language " ]] || fail "completion of --lang: $(completion --lang)"
 [[ $(cd "$work" && completion --language deu) == "deutsch.lng " ]] ||
     fail "completion of --language: $(cd "$work" && completion --language deu)"

@@ -32,9 +32,10 @@ using namespace velmora::testing;
 namespace {
 
 constexpr int MailtoType = 5;
-// The Save dialog's filters from 0: text, CSV, unique matches, then "All files".
+// The Save dialog's filters from 0: text, CSV, unique matches, hosts, then "All files".
 constexpr int UniqueMatchesFilter = 2;
-constexpr int AllFilesFilter = 3;
+constexpr int HostsFilter = 3;
+constexpr int AllFilesFilter = 4;
 
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -217,6 +218,7 @@ private slots:
     void saveWithNoRows();
     void saveUniqueMatchesUnderTheThirdFilter_data();
     void saveUniqueMatchesUnderTheThirdFilter();
+    void saveHostsUnderTheFourthFilter();
     void saveTitleCancelAndFailure();
     void printLaysOutTheTextReportPageAfterPage();
     void printOfEmptyListAndCancel();
@@ -918,7 +920,8 @@ void TestResultCommands::saveUniqueMatchesUnderTheThirdFilter() {
     auto* dialog = fixture.Child<QFileDialog>("SaveDialog1");
     QCOMPARE(dialog->nameFilters(),
              (QStringList{QStringLiteral("Text files (*.txt)"), QStringLiteral("Comma Separated Values (*.csv)"),
-                          QStringLiteral("Unique matches (*.txt)"), QStringLiteral("All files (*)")}));
+                          QStringLiteral("Unique matches (*.txt)"), QStringLiteral("Hosts (*.txt)"),
+                          QStringLiteral("All files (*)")}));
     // A pending row, and texts that differ only in letter case, in a line end or in bytes that are
     // no UTF-8: each is its own text, in the order first found.
     form.AddResultRow("/in/a.txt", "x");
@@ -930,6 +933,27 @@ void TestResultCommands::saveUniqueMatchesUnderTheThirdFilter() {
     QTest::mouseClick(fixture.Child<QToolButton>("btnSaveResults"), Qt::LeftButton);
     QCOMPARE(ReadBytes(out / written.toStdString()),
              std::string("2\t1\tabc\n2\t2\tABC\n1\t1\ta\nb\tc\n3\t2\t\xe9\xff\n1\t1\tabc \n"));
+    QCOMPARE(FolderNames(out.Path()).size(), size_t(1));
+}
+
+void TestResultCommands::saveHostsUnderTheFourthFilter() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string http = PatternForSearchType(3, "");
+    const std::string phone = PatternForSearchType(9, "");
+    // The hosts of links only: a pending row, a row of numbers and a custom text that looks like a
+    // link add none.
+    form.AddResultRow("/in/a.txt", http);
+    form.Model().AppendRow(FinishedRow("/in/b.txt", http, {"http://U@Www.A.example:81/x", "http://b.example"}));
+    form.Model().AppendRow(FinishedRow("/in/c.txt", phone, {"12 34"}));
+    form.Model().AppendRow(
+        FinishedRow("/in/d.txt", PatternForSearchType(12, "http://c.example"), {"http://c.example"}));
+    form.Model().AppendRow(FinishedRow("/in/e.txt", http, {"http://www.a.example/y", "http://www.a.example/z"}));
+    TempDir out;
+
+    AnswerSaveDialog(HostsFilter, Q(out / "hosts"));
+    fixture.Child<QAction>("SaveResults1")->trigger();
+    QCOMPARE(ReadBytes(out / "hosts.txt"), std::string("3\t2\twww.a.example\n1\t1\tb.example\n"));
     QCOMPARE(FolderNames(out.Path()).size(), size_t(1));
 }
 

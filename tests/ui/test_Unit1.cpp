@@ -246,14 +246,15 @@ void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
     QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
     QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
     QCOMPARE(fixture.Child<QMenu>("File1")->actions().size(), 7);
-    // After the designed entries of the Edit menu: a line and Go on after read errors, off.
+    // The designed entries of Edit, then a separator, Check links and Go on after read errors, off.
     const QList<QAction*> editEntries = fixture.Child<QMenu>("Edit1")->actions();
-    QCOMPARE(editEntries.size(), 9);
-    QVERIFY(editEntries[7]->isSeparator());
-    QCOMPARE(editEntries[8], fixture.Child<QAction>("ContinueOnError1"));
-    QCOMPARE(editEntries[8]->text(), QStringLiteral("&Go on after read errors"));
-    QVERIFY(editEntries[8]->isCheckable());
-    QVERIFY(!editEntries[8]->isChecked());
+    QCOMPARE(editEntries.size(), 10);
+    QCOMPARE(editEntries.at(6)->objectName(), QStringLiteral("Find1"));
+    QVERIFY(editEntries.at(7)->isSeparator());
+    QCOMPARE(editEntries.last(), fixture.Child<QAction>("ContinueOnError1"));
+    QCOMPARE(editEntries.last()->text(), QStringLiteral("&Go on after read errors"));
+    QVERIFY(editEntries.last()->isCheckable());
+    QVERIFY(!editEntries.last()->isChecked());
 
     const QStringList columns{"File name/path", "Matches found", "Time elapsed", "Status"};
     for (int column = 0; column < columns.size(); ++column) {

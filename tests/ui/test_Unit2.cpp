@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <filesystem>
 
+#include "../core/FolderFiles.h"
 #include "core/expansion.h"
 #include "core/patterns.h"
 #include "i18n/Language.h"
@@ -139,7 +140,7 @@ void TestFormNewSearch::composedSearchRunsToTheEnd() {
     data.Write("folder/sub/two.txt", "nothing");
     data.Write("folder/three.txt", "");
     std::vector<std::string> folderFiles;
-    CollectFolderFiles(data / "folder", folderFiles);
+    testing::CollectFolderPaths(data / "folder", folderFiles);
 
     RunNewSearch([&](TFormNewSearch& dialog) {
         QCOMPARE(dialog.SearchType(), DefaultSearchType);

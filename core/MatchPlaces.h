@@ -1,0 +1,110 @@
+// Where the matches of a file stand in lines: the line and column of each match, and the text
+// around it on its line, worked out in one walk over the text as it passes by, block by block,
+// without going back over it for any match.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/MatchList.h"
+#include "core/PackedNumbers.h"
+
+namespace velmora {
+
+// Line: 1 + the number of LF bytes before a place. Column: 1 + the bytes between the last LF before
+// it (or the start of the text) and the place.
+struct LinePlace {
+    uint64_t line = 1;
+    uint64_t column = 1;
+    bool operator==(const LinePlace&) const = default;
+};
+
+// How far the context of a match reaches on each side, within its line.
+inline constexpr std::size_t MatchContextBytes = 80;
+
+// The bytes before and after a match on its line, up to MatchContextBytes each.
+struct MatchContext {
+    std::string_view before;
+    std::string_view after;
+};
+
+// The context of the match of length bytes at offset, whose line begins at lineStart, in block (the
+// bytes of the text from blockStart on): cut where the line or the block ends.
+MatchContext ContextAround(std::string_view block, uint64_t blockStart, uint64_t lineStart, uint64_t offset,
+                           uint64_t length);
+
+// The number of LF bytes in [begin, end).
+std::size_t CountLineEnds(const char* begin, const char* end);
+
+// Walks a text from front to back, block by block, counting each line end once, and tells the line
+// and column of offsets given in ascending order.
+class LineWalker {
+public:
+    // A walk from start on, where start counts as the beginning of a line: the text itself from 0, or
+    // a part of it whose lines and columns are set right when the parts are joined.
+    explicit LineWalker(uint64_t start = 0) : m_at(start), m_lineStart(start) {}
+
+    // The place of offset, which lies in block (the bytes of the text from blockStart on) and not
+    // before the offset placed last; an earlier offset gets the line of the last one.
+    LinePlace Place(std::string_view block, uint64_t blockStart, uint64_t offset);
+    // Counts block to its end: the next block begins there.
+    void FinishBlock(std::string_view block, uint64_t blockStart);
+
+    // Takes over the count of next, a walk of the text that begins where this one stands.
+    void Continue(const LineWalker& next);
+
+    uint64_t LineEnds() const { return m_lineEnds; }
+    uint64_t LineStart() const { return m_lineStart; }
+    uint64_t At() const { return m_at; }
+
+private:
+    void CountTo(std::string_view block, uint64_t blockStart, uint64_t to);
+
+    uint64_t m_at;            // how far the text has been counted
+    uint64_t m_lineEnds = 0;  // LF bytes before m_at
+    uint64_t m_lineStart;     // the offset just after the last LF before m_at
+};
+
+// The line and column of every match of one text, in match order, and with context the bytes
+// before and after each match on its line (up to MatchContextBytes each). Filled while the text is
+// searched: after each block's matches are collected, Record is given the block.
+class MatchPlaces {
+public:
+    explicit MatchPlaces(bool withContext = false, uint64_t start = 0) : m_withContext(withContext), m_walker(start) {}
+
+    bool WithContext() const { return m_withContext; }
+    std::size_t Size() const { return m_lines.Size(); }
+    LinePlace Place(std::size_t index) const { return {m_lines[index], m_columns[index]}; }
+    // Empty without context.
+    std::string_view Before(std::size_t index) const { return m_withContext ? m_before[index] : std::string_view{}; }
+    std::string_view After(std::size_t index) const { return m_withContext ? m_after[index] : std::string_view{}; }
+
+    // Records the matches of list from index first on, which all begin in block (the bytes of the text
+    // from blockStart on), and counts the block to its end.
+    void Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first);
+    // Records the matches of list from first up to last (not included), which all begin in block, and
+    // counts no further than the last of them: the matches after them may follow in the same block.
+    void RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
+                       std::size_t last);
+
+    // Appends the places of the part of the text that follows the text recorded here, recorded by
+    // places that began where that part begins: its lines and first-line columns are made to count
+    // from the start of the whole text.
+    void AppendPart(const MatchPlaces& part);
+
+    // Memory held for the places and contexts.
+    std::size_t HeldBytes() const {
+        return m_lines.HeldBytes() + m_columns.HeldBytes() + m_before.HeldBytes() + m_after.HeldBytes();
+    }
+
+private:
+    bool m_withContext;
+    LineWalker m_walker;
+    PackedNumbers m_lines;
+    PackedNumbers m_columns;
+    MatchList m_before;  // with context only
+    MatchList m_after;
+};
+
+}  // namespace velmora

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ArchiveFixtures.h"
+#include "PlaceReference.h"
+#include "TempDir.h"
+#include "core/PackedNumbers.h"
+#include "core/containers.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+
+namespace velmora {
+namespace {
+
+using testing::Kind;
+using testing::MakeContainer;
+using testing::Offsets;
+using testing::RecordedPlaces;
+using testing::ReferencePlaces;
+using testing::TempDir;
+using testing::WithoutContext;
+
+TEST(PackedNumbers, KeepsEveryNumberBeyond32Bits) {
+    const uint64_t four = uint64_t{1} << 32;
+    const std::vector<std::vector<uint64_t>> cases = {
+        {},
+        {0, 1, 4294967295u},
+        {four - 1, four, four + 1, 3 * four + 7, 3 * four + 8},  // growing across several runs
+        {5 * four, 2, four, 0, four, 17 * four + 3},             // in no order at all
+        {four, four, four},
+    };
+    for (const auto& numbers : cases) {
+        PackedNumbers packed;
+        for (const uint64_t number : numbers) {
+            packed.Append(number);
+        }
+        ASSERT_EQ(packed.Size(), numbers.size());
+        for (size_t first = 0; first < numbers.size(); ++first) {
+            PackedNumbers::Reader reader(packed, first);
+            for (size_t index = first; index < numbers.size(); ++index) {
+                EXPECT_EQ(packed[index], numbers[index]) << index;
+                EXPECT_EQ(reader.Next(), numbers[index]) << "from " << first << " at " << index;
+            }
+        }
+    }
+}
+
+// Counted 16 bytes at a time: every length around the steps of the count, and line ends at every
+// place of a lane, agree with a byte-by-byte count.
+TEST(CountLineEnds, AgreesWithCountingEachByte) {
+    std::mt19937 random(24);
+    std::string text(9000, 'x');
+    for (char& c : text) {
+        c = "\n\nab\0\r\xff"[std::uniform_int_distribution<int>(0, 6)(random)];
+    }
+    text.replace(100, 5000, 5000, '\n');  // more than 255 in one lane
+    for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 4079, 4080, 4081, 4096, 8191, 9000}) {
+        for (size_t from : {0, 1, 7}) {
+            const size_t end = std::min(from + length, text.size());
+            EXPECT_EQ(CountLineEnds(text.data() + from, text.data() + end),
+                      static_cast<size_t>(std::count(text.begin() + from, text.begin() + end, '\n')))
+                << from << "+" << length;
+        }
+    }
+}
+
+// A row as the command line's positions need it: searched, with the places of its matches.
+ResultRow SearchedRow(const std::string& caption, const std::string& pattern, int depth,
+                      std::shared_ptr<const MemberPlace> member = nullptr) {
+    ResultRow row = NewResultRow(caption, pattern);
+    row.extractDepth = depth;
+    row.member = std::move(member);
+    row.detail = MatchDetail::PlacesAndContext;
+    SearchPendingRow(row);
+    return row;
+}
+
+// The offset, line, column and context of each match agree with a byte-level reference on the text
+// searched: for a member of a zip or a UTF-16 file at depth 1 that is the text as decoded.
+TEST(MatchPlaces, AgreeWithTheTextSearched) {
+    BuildLinkPatterns();
+    const std::string http = PatternForSearchType(3, "");
+    const std::string longLine = std::string(200, 'w') + " http://mid.example/ " + std::string(200, 'v') + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string pattern;
+    } cases[] = {
+        {"line ends CR LF", "a\r\nhttp://x.example/\r\n  http://y.example/ http://z\r\n\r\nhttp://w", http},
+        {"zero bytes", std::string("\0\0http://a\0\nx http://b\0http://c", 31), http},
+        {"a match at offset 0", "http://first\nhttp://second\n", http},
+        {"no line end at all", "http://a http://b", http},
+        {"context cut at 80 bytes", longLine + longLine, http},
+        {"context at the ends of a line", "\nhttp://x\n\nhttp://y\n", http},
+        {"custom text across a line end", "xx a\nb yy a\nb\na\nb", PatternForSearchType(12, "a\nb")},
+        {"phone numbers", "tel 12 34\n56-78 9\n0 1", PatternForSearchType(9, "")},
+    };
+    TempDir dir;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = dir.Write("plain.txt", test.text);
+        const ResultRow row = SearchedRow(path, test.pattern, 0);
+        ASSERT_TRUE(row.matches && row.places);
+        ASSERT_GT(row.matches->Size(), 0u);
+        EXPECT_EQ(RecordedPlaces(*row.places), ReferencePlaces(test.text, *row.matches));
+
+        // The same text inside a zip, and as UTF-16, at depth 1: places in the decoded text.
+        const std::string zip =
+            dir.Write("a.zip", MakeContainer(Kind::Zip, {{"first.txt", "x"}, {"m.txt", test.text}}));
+        std::vector<ContainerRow> members;
+        ListContainerRows(zip, 1, [&members](ContainerRow found) { members.push_back(std::move(found)); });
+        ASSERT_EQ(members.size(), 2u);
+        const ResultRow member = SearchedRow(members[1].caption, test.pattern, 1, members[1].member);
+        EXPECT_EQ(Offsets(*member.matches), Offsets(*row.matches));
+        EXPECT_EQ(RecordedPlaces(*member.places), ReferencePlaces(test.text, *row.matches));
+    }
+    // UTF-16: the byte-order mark is no part of the text, and a character takes its UTF-8 bytes.
+    const std::string utf8 = "\xc3\xa9t\xc3\xa9\r\nhttp://caf\xc3\xa9.example/ \xe2\x82\xac http://b\n";
+    const std::u16string units = u"\u00e9t\u00e9\r\nhttp://caf\u00e9.example/ \u20ac http://b\n";
+    for (const bool littleEndian : {true, false}) {
+        std::string utf16 = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+        for (const char16_t unit : units) {
+            const char low = static_cast<char>(unit & 0xff);
+            const char high = static_cast<char>(unit >> 8);
+            utf16 += littleEndian ? std::string{low, high} : std::string{high, low};
+        }
+        const std::string path = dir.Write("utf16.txt", utf16);
+        const ResultRow row = SearchedRow(path, http, 1);
+        ASSERT_EQ(row.matches->Size(), 2u);
+        EXPECT_EQ(Offsets(*row.matches), (std::vector<uint64_t>{7, 33}));
+        EXPECT_EQ(RecordedPlaces(*row.places), ReferencePlaces(utf8, *row.matches));
+    }
+}
+
+// Without context only lines and columns are kept; the window's rows ask for nothing at all.
+TEST(MatchPlaces, DetailDecidesWhatIsKept) {
+    BuildLinkPatterns();
+    const std::string text = "x\nhttp://a http://b\n";
+    TempDir dir;
+    const std::string path = dir.Write("t.txt", text);
+    ResultRow row = NewResultRow(path, PatternForSearchType(3, ""));
+    SearchPendingRow(row);
+    EXPECT_FALSE(row.places.has_value());
+    EXPECT_EQ(Offsets(*row.matches), (std::vector<uint64_t>{2, 11}));
+
+    row = NewResultRow(path, PatternForSearchType(3, ""));
+    row.detail = MatchDetail::Places;
+    SearchPendingRow(row);
+    ASSERT_TRUE(row.places.has_value());
+    EXPECT_EQ(RecordedPlaces(*row.places), WithoutContext(ReferencePlaces(text, *row.matches)));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,178 @@
+// The Links view over a web server of the test's own on 127.0.0.1: verdicts filled in as they come,
+// the filter, Copy, Save as CSV and JSON Lines, Stop; and the main window's Check links command,
+// which leaves addresses of this machine alone.
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTreeView>
+#include <QtTest>
+#include <memory>
+
+#include "UiTestSupport.h"
+#include "check/CheckReport.h"
+#include "core/patterns.h"
+#include "tests/check/LinkServer.h"
+#include "tests/core/FinishedRow.h"
+#include "ui/TLinkModel.h"
+#include "ui/TLinksView.h"
+
+using namespace velmora;
+using namespace velmora::testing;
+
+class TestLinksView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void FillsInVerdictsFiltersCopiesAndSaves();
+    void StopEndsTheCheck();
+    void CheckLinksOpensTheViewForTheSelectedRows();
+
+private:
+    // A view over links checked with the loopback server playing a public host.
+    TLinksView* OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout);
+    QString VerdictShown(TLinksView& view, int row);
+
+    std::unique_ptr<TempDir> m_cache;
+};
+
+void TestLinksView::initTestCase() {
+    // The servers are on this machine: no proxy may stand between; no verdict goes to the user's cache.
+    qputenv("no_proxy", "*");
+    m_cache = std::make_unique<TempDir>();
+    qputenv("XDG_CACHE_HOME", QByteArray::fromStdString(m_cache->Path()));
+}
+
+TLinksView* TestLinksView::OpenView(const std::vector<std::string>& urls, std::chrono::milliseconds timeout) {
+    DistinctLinks links;
+    for (const std::string& url : urls) {
+        links.AddFileLink("/in/page.html", url);
+    }
+    LinkCheckSettings settings;
+    settings.options.checkPrivate = true;
+    settings.options.timeout = timeout;
+    settings.cacheAge = std::chrono::seconds(0);
+    auto* view = new TLinksView(std::move(links), settings, nullptr);
+    view->show();
+    return view;
+}
+
+QString TestLinksView::VerdictShown(TLinksView& view, int row) {
+    return view.Model().index(row, TLinkModel::ColumnVerdict).data().toString();
+}
+
+void TestLinksView::FillsInVerdictsFiltersCopiesAndSaves() {
+    const LinkServer server;
+    const std::vector<std::string> urls = {server.Url("/ok"), server.Url("/missing"), server.Url("/redirect"),
+                                           "mailto:a@example.com", server.Url("/gone")};
+    std::unique_ptr<TLinksView> view(OpenView(urls, std::chrono::seconds(20)));
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    QAbstractItemModelTester tester(&view->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTRY_VERIFY(view->Finished());
+
+    const QStringList expected = {"ok", "broken", "redirected", "skipped", "broken"};
+    for (int row = 0; row < expected.size(); ++row) {
+        QCOMPARE(VerdictShown(*view, row), expected[row]);
+    }
+    QCOMPARE(view->Model().index(2, TLinkModel::ColumnFinalUrl).data().toString(), Q(server.Url("/ok")));
+    QCOMPARE(view->Model().index(1, TLinkModel::ColumnCode).data().toString(), QStringLiteral("404"));
+    auto* progress = view->findChild<QProgressBar*>("ProgressBar");
+    QCOMPARE(progress->value(), progress->maximum());
+    QCOMPARE(view->findChild<QLabel*>("lblStatus")->text(), QStringLiteral("5 of 5 links checked"));
+    QVERIFY(!view->findChild<QPushButton*>("btnStop")->isEnabled());
+
+    // The filter shows the broken links alone, and Copy takes what is shown.
+    auto* filter = view->findChild<QComboBox*>("cbVerdict");
+    filter->setCurrentIndex(filter->findText(QStringLiteral("broken")));
+    auto* list = view->findChild<QTreeView*>("lvLinks");
+    QCOMPARE(list->model()->rowCount(), 2);
+    QTest::mouseClick(view->findChild<QPushButton*>("btnCopy"), Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             Q(server.Url("/missing") + "\tbroken\t404\t\n" + server.Url("/gone") + "\tbroken\t410\t\n"));
+    filter->setCurrentIndex(0);
+    QCOMPARE(list->model()->rowCount(), 5);
+
+    // Save writes every link judged, whatever the filter shows, in the format of the filter chosen.
+    const TempDir out;
+    for (const bool jsonLines : {true, false}) {
+        WhenModalOpens<QFileDialog>([&out, jsonLines](QFileDialog* dialog) {
+            dialog->selectNameFilter(dialog->nameFilters().at(jsonLines ? 1 : 0));
+            dialog->setDirectory(Q(out.Path()));
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("links"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QTest::mouseClick(view->findChild<QPushButton*>("btnSave"), Qt::LeftButton);
+        std::string report = jsonLines ? std::string() : std::string(CheckCsvHeader);
+        const DistinctLinks& links = view->Model().Links();
+        for (std::size_t row = 0; row < links.Size(); ++row) {
+            if (jsonLines) {
+                AppendCheckJsonLine(report, links[row], *view->Model().Result(row));
+            } else {
+                AppendCheckCsvRecord(report, links[row], *view->Model().Result(row));
+            }
+        }
+        QCOMPARE(ReadAll(out / (jsonLines ? "links.jsonl" : "links.csv")), report);
+    }
+    QVERIFY(ReadAll(out / "links.jsonl").find("\"status\": \"redirected\"") != std::string::npos);
+}
+
+void TestLinksView::StopEndsTheCheck() {
+    const LinkServer server;
+    std::vector<std::string> urls;
+    for (int index = 0; index < 4; ++index) {
+        urls.push_back(server.Url("/slow?" + std::to_string(index)));
+    }
+    std::unique_ptr<TLinksView> view(OpenView(urls, std::chrono::seconds(20)));
+    view->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTRY_VERIFY(server.Stats().requests >= 2);
+    QTest::mouseClick(view->findChild<QPushButton*>("btnStop"), Qt::LeftButton);
+    // Had Stop not ended the check, the links would be ok after three seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(view->Finished(), 2500);
+    QCOMPARE(view->Model().Judged(), std::size_t{0});
+    QCOMPARE(view->findChild<QLabel*>("lblStatus")->text(), QStringLiteral("0 of 4 links checked, stopped"));
+}
+
+void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
+    const LinkServer server;
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    form.Model().AppendRow(FinishedRow("/in/a.html", {"http://a.example/"}));
+    form.Model().AppendRow(FinishedRow("/in/b.html", {server.Url("/ok"), server.Url("/missing"), server.Url("/ok")}));
+    form.Model().AppendRow(FinishedRow("/in/c.html", {server.Url("/ok")}));
+
+    // After the specified entries of the Edit menu, behind a separator of its own.
+    const QList<QAction*> edit = fixture.Child<QMenu>("Edit1")->actions();
+    QCOMPARE(edit.size(), 9);
+    QCOMPARE(edit[6]->objectName(), QStringLiteral("Find1"));
+    QVERIFY(edit[7]->isSeparator());
+    QCOMPARE(edit[8]->objectName(), QStringLiteral("CheckLinks1"));
+    QCOMPARE(edit[8]->text(), QStringLiteral("Check &links"));
+
+    QItemSelectionModel* selection = form.ResultList()->selectionModel();
+    selection->select(form.Model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(form.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    fixture.Child<QAction>("CheckLinks1")->trigger();
+    auto* view = form.findChild<TLinksView*>();
+    QVERIFY(view != nullptr);
+    QVERIFY(view->isVisible());
+    QTRY_VERIFY(view->Finished());
+    const DistinctLinks& links = view->Model().Links();
+    QCOMPARE(links.Size(), std::size_t{2});
+    QCOMPARE(links[0].url, server.Url("/ok"));
+    QCOMPARE(links[0].occurrences, std::uint64_t{3});
+    QCOMPARE(links[0].files, std::uint64_t{2});
+    QCOMPARE(view->Model().index(0, TLinkModel::ColumnOccurrences).data().toString(), QStringLiteral("3"));
+    // The window checks no address of this machine or its network.
+    QCOMPARE(VerdictShown(*view, 0), QStringLiteral("skipped"));
+    QCOMPARE(view->Model().index(0, TLinkModel::ColumnReason).data().toString(), QStringLiteral("private address"));
+    QCOMPARE(server.Stats().requests, 0);
+    view->close();
+}
+
+QTEST_MAIN(TestLinksView)
+#include "test_TLinksView.moc"
