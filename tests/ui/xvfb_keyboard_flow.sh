@@ -232,23 +232,21 @@ quit alt+f
 
 # Dense links, so that its search takes a while: the window answers meanwhile.
 big="$data/big.htm"
-head -c 150M < <(yes 'see http://big.example/a/b/c and http://big.example/d') >"$big"
+head -c 250M < <(yes 'see http://big.example/a/b/c and http://big.example/d') >"$big"
 start "$big"
 # The pass starts a tick after the path is queued; Ctrl+F comes while the file is searched.
 sleep 0.3
 key ctrl+f
 wait_title "Find"
+key Escape ctrl+a ctrl+c
 shoot find-during-big-file
-key Escape
-wait_title "Velmora Link Extractor"
-key ctrl+a ctrl+c
 eventually clipboard_has text/plain "$big" || fail "Ctrl+C during the search put nothing on the clipboard"
 clipboard_has text/plain "Status: Extracting..." ||
     fail "the large file was already searched: the test proves nothing (make it larger)"
 # F5 is Stop: the row in flight is finished, and the pass then ends.
 key F5
-key ctrl+a ctrl+c
-eventually clipboard_has text/plain "Status: Done." || fail "the large file was not finished after Stop"
+copy_shows_done() { key ctrl+a ctrl+c && sleep 0.3 && clipboard_has text/plain "Status: Done."; }
+eventually copy_shows_done || fail "the large file was not finished after Stop"
 shoot big-file-done
 quit alt+f
 rm -f "$big"
