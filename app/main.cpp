@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -24,7 +25,9 @@
 #include "i18n/Settings.h"
 #include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
+#include "ui/TRowSearch.h"
 #include "ui/Unit1.h"
+#include "ui/WindowCommandLine.h"
 
 namespace {
 
@@ -81,36 +84,78 @@ void EndOnTermination(TFormMain& formMain) {
     }
 }
 
-// Qt has taken its own options out of argv; what is left are paths, as raw bytes, made absolute as
-// a drop hands them over.
-std::vector<std::string> PathArguments(int argc, char* argv[]) {
+// Paths as raw bytes, made absolute as a drop hands them over.
+std::vector<std::string> FullPaths(const std::vector<std::string>& arguments) {
     std::vector<std::string> paths;
-    for (int i = 1; i < argc; ++i) {
-        paths.push_back(velmora::FullPath(argv[i]));
+    for (const std::string& argument : arguments) {
+        paths.push_back(velmora::FullPath(argument));
     }
     return paths;
+}
+
+// Answers --help and --version, and refuses an unknown option; -1 when the window is to run.
+int AnswerCommandLine(const velmora::WindowCommandLine& line) {
+    switch (line.action) {
+        case velmora::WindowCommandLine::Action::Help:
+            std::fputs(velmora::WindowUsage().c_str(), stdout);
+            return 0;
+        case velmora::WindowCommandLine::Action::Version:
+            std::fputs("velmora " VELMORA_VERSION "\n", stdout);
+            return 0;
+        case velmora::WindowCommandLine::Action::UsageError:
+            std::fprintf(stderr, "velmora: %s\nTry 'velmora --help' for more information.\n", line.error.c_str());
+            return 2;
+        case velmora::WindowCommandLine::Action::Run:
+            break;
+    }
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version need no display: they are answered before Qt looks for one.
+    if (const velmora::WindowCommandLine early = velmora::ParseWindowCommandLine(argc, argv);
+        early.action == velmora::WindowCommandLine::Action::Help ||
+        early.action == velmora::WindowCommandLine::Action::Version) {
+        return AnswerCommandLine(early);
+    }
     QApplication application(argc, argv);
+    // Qt has taken its own options out of argv; what is left are paths, or options unknown here.
+    const velmora::WindowCommandLine line = velmora::ParseWindowCommandLine(argc, argv);
+    if (const int status = AnswerCommandLine(line); status >= 0) {
+        return status;
+    }
     // Letter case in searches follows the user's locale.
     std::setlocale(LC_CTYPE, "");
     // No application display name is set: Qt would append it to every window and box title.
     velmora::InstallQtTranslations(QString());
     // The menu entry's name, so that the desktop shows the entry's icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.velmora.Velmora"));
+    // The program's icon for every window, also a box that has no owner.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
+    velmora::KeepDialogsPlain();
 
-    TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
-    EndOnTermination(formMain);
-    formMain.show();
+    int status = 0;
+    {
+        TFormMain formMain(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
+        EndOnTermination(formMain);
+        formMain.show();
 
-    const std::vector<std::string> paths = PathArguments(argc, argv);
-    if (!paths.empty()) {
-        // Once the event loop runs, so that the window is up when a summary box shows.
-        QTimer::singleShot(0, &formMain,
-                           [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+        const std::vector<std::string> paths = FullPaths(line.paths);
+        if (!paths.empty()) {
+            // Once the event loop runs, so that the window is up when a summary box shows.
+            QTimer::singleShot(0, &formMain,
+                               [&formMain, paths] { formMain.Guarded([&] { formMain.WMDropFiles(paths); }); });
+        }
+        status = QApplication::exec();
     }
-    return QApplication::exec();
+    // The window is gone and the settings are written. A large file that was being searched when
+    // the window closed is not waited for: its search runs on, on a thread of its own, and the
+    // static destructors must not run under it.
+    if (TRowSearch::Running() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    return status;
 }

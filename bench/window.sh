@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Measures the main window against velmora-extract -j1: a pass over the corpus tree and over
-# 100,000 small files in one folder, and the time the window thread takes to queue those files.
+# 100,000 small files in one folder, and the time the window thread takes to queue those files;
+# and how late the Find dialog opens when it is asked for while one large file of dense links (670
+# MB, 16 million links) is searched.
 # The window runs on Qt's offscreen platform, driven through its New Search dialog (window_bench).
 #
 # Usage: bench/window.sh [CORPUS_DIR]   (default bench/corpus, made when missing)
@@ -46,6 +48,15 @@ done
 read -r _ tree_rows tree_matches _ tree_pass < <(grep "/tree " "$results/window.txt")
 read -r _ small_rows small_matches small_queue small_pass < <(grep "/small " "$results/window.txt")
 
+# One large file of dense links, made once beside the corpus.
+links=$corpus/links.txt
+if [[ ! -s $links ]]; then
+  head -c 670000000 < <(yes 'see http://www.example.com/page.html and http://example.org/') >"$links"
+fi
+(cd "$build/bin" && ../bench/window_bench --runs "$runs" --find-during "$links") >"$results/find.txt" \
+  2>>"$results/window.err"
+read -r _ find_late find_during < "$results/find.txt"
+
 {
   echo "Medians of $runs runs, page cache warm, http pattern; window offscreen; $(nproc) cores."
   echo
@@ -57,10 +68,12 @@ read -r _ small_rows small_matches small_queue small_pass < <(grep "/small " "$r
     'BEGIN {printf "| pass over %d small files in one folder | %.3f | %.3f | %.2f |\n", n, w, c, w / c}'
   awk -v w="$small_queue" -v n="$small_rows" \
     'BEGIN {printf "| queueing %d files from one folder (window thread) | %.3f | | |\n", n, w}'
+  awk -v w="$find_late" -v d="$find_during" -v r="$runs" \
+    'BEGIN {printf "| Find dialog asked for during a 670 MB file: opened late by (%d of %d runs during the search) | %.3f | | |\n", d, r, w}'
 } >"$results/table.md"
 
 # The targets, all from this one run.
-awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" \
+awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" -v f="$find_late" \
   'function check(text, value, limit) {
      status = value <= limit ? "met" : "not met"
      if (value > limit) missed++
@@ -70,6 +83,7 @@ awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}
      check("pass over the tree: window / velmora-extract -j1", a / b, 1.1)
      check("pass over 100,000 small files: window / velmora-extract -j1", c / d, 1.1)
      check("queueing 100,000 small files: window thread (s)", q, 0.5)
+     check("Find dialog during a large file: opened late by (s)", f, 0.1)
      exit missed > 0
    }' >"$results/targets.txt" && met=1 || met=0
 echo

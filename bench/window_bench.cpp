@@ -4,6 +4,7 @@
 // folder. Not a test: bench/window.sh runs it and sets the figures beside velmora-extract's.
 //
 // Usage: window_bench [--runs N] [--type INDEX] FOLDER...
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -96,8 +97,55 @@ RunFigures MeasureOneRun(const std::string& folder, int searchType) {
     return figures;
 }
 
+// How late the Find dialog opens when it is asked for while one large file is searched: the request
+// comes kAskAfterMs after the pass marked the file, as a user's Ctrl+F would; the figure is how much
+// later than that the dialog is shown. Also whether the file was still being searched then, without
+// which the figure says nothing.
+struct FindFigures {
+    double lateSeconds = 0;
+    bool duringSearch = false;
+};
+
+FindFigures MeasureFindDuring(const std::string& file) {
+    constexpr qint64 kAskAfterMs = 200;
+    velmora::Messages() = velmora::MessageTable{};
+    QTemporaryDir executableFolder;
+    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
+    form->show();
+    QCoreApplication::processEvents();
+    velmora::BuildLinkPatterns();
+    form->AddResultRow(file, velmora::PatternForSearchType(velmora::DefaultSearchType, ""));
+
+    FindFigures figures;
+    QElapsedTimer sinceMarked;
+    TFormMain* window = form.get();
+    QObject::connect(&form->Model(), &QAbstractItemModel::dataChanged, window, [&, window] {
+        if (sinceMarked.isValid() || window->Model().Row(0).statusText != velmora::Messages().msgExtracting) {
+            return;
+        }
+        sinceMarked.start();
+        QTimer::singleShot(kAskAfterMs, window, [&, window] {
+            const qint64 askedNs = kAskAfterMs * 1'000'000;
+            const qint64 firedNs = sinceMarked.nsecsElapsed();
+            window->findChild<QAction*>(QStringLiteral("Find1"))->trigger();
+            figures.lateSeconds = static_cast<double>(firedNs - askedNs + (sinceMarked.nsecsElapsed() - firedNs)) / 1e9;
+            figures.duringSearch = window->Model().Row(0).IsPending();
+        });
+    });
+    form->btnStartStopClick();
+    while (form->Running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    form.reset();
+    QCoreApplication::processEvents();
+    return figures;
+}
+
 int Usage() {
-    std::fputs("usage: window_bench [--runs N] [--type INDEX] FOLDER...\n", stderr);
+    std::fputs(
+        "usage: window_bench [--runs N] [--type INDEX] FOLDER...\n"
+        "       window_bench [--runs N] --find-during FILE\n",
+        stderr);
     return 2;
 }
 
@@ -108,15 +156,31 @@ int main(int argc, char** argv) {
     int runs = 5;
     int searchType = velmora::DefaultSearchType;
     std::vector<std::string> folders;
+    std::string findDuring;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if ((argument == "--runs" || argument == "--type") && i + 1 < argc) {
+        if (argument == "--find-during" && i + 1 < argc) {
+            findDuring = argv[++i];
+        } else if ((argument == "--runs" || argument == "--type") && i + 1 < argc) {
             (argument == "--runs" ? runs : searchType) = std::atoi(argv[++i]);
         } else if (!argument.empty() && argument[0] != '-') {
             folders.push_back(argument);
         } else {
             return Usage();
         }
+    }
+    if (!findDuring.empty() && runs >= 1) {
+        // One line: the file, the median of how late the Find dialog opened, and in how many runs
+        // the file was still being searched when it was asked for.
+        std::vector<double> late;
+        int during = 0;
+        for (int run = 0; run < runs; ++run) {
+            const FindFigures figures = MeasureFindDuring(findDuring);
+            late.push_back(figures.lateSeconds);
+            during += figures.duringSearch ? 1 : 0;
+        }
+        std::printf("%s %.3f %d\n", findDuring.c_str(), bench::Median(late), during);
+        return 0;
     }
     if (folders.empty() || runs < 1 || searchType < 0 || searchType >= velmora::SearchTypeCount) {
         return Usage();

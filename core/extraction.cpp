@@ -300,6 +300,11 @@ std::string FormatElapsedTime(uint32_t milliseconds) {
 }
 
 void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
+    SearchRowMatches(row, containers, parts);
+    row.statusText = Messages().msgDone;
+}
+
+void SearchRowMatches(ResultRow& row, ContainerReader* containers, PartRunner* parts) {
     const uint32_t started = TickCount();
     MatchList matches;
     std::optional<MatchPlaces> places;
@@ -326,7 +331,6 @@ void SearchPendingRow(ResultRow& row, ContainerReader* containers, PartRunner* p
     row.matches = std::move(matches);
     row.places = std::move(places);
     row.elapsedText = FormatElapsedTime(TickCount() - started);
-    row.statusText = Messages().msgDone;
 }
 
 }  // namespace velmora

@@ -36,6 +36,7 @@ struct ResultRow {
     std::optional<MatchList> matches;           // present once the file was searched
     int extractDepth = 0;                       // how deep the search looks inside containers, 0 to MaxExtractDepth
     std::shared_ptr<const MemberPlace> member;  // where the bytes of a member of an archive lie
+    std::string failure;                        // why the file could not be searched, when the pass went on past it
     MatchDetail detail = MatchDetail::None;     // what the search works out beside the matches
     std::optional<MatchPlaces> places;          // with a detail, once the file was searched
 
@@ -107,5 +108,9 @@ std::string FormatElapsedTime(uint32_t milliseconds);
 // through containers, which keeps the archive of the last member row open for the next one; without one, the row opens
 // what it needs for itself. A large file outside containers is searched in parts on the threads of parts, when given.
 void SearchPendingRow(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
+
+// SearchPendingRow without the status: count, match list and elapsed time. Reads nothing of the
+// message table, so that a thread other than the one that owns the table may run it.
+void SearchRowMatches(ResultRow& row, ContainerReader* containers = nullptr, PartRunner* parts = nullptr);
 
 }  // namespace velmora

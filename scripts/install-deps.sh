@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libarchive-dev libgtest-dev
   poppler-utils python3 parallel openssh-server ripgrep
   libcurl4-openssl-dev
-  qt6-translations-l10n
+  qt6-translations-l10n qt6-l10n-tools
   xvfb openbox xdotool xclip x11-utils
   clang clang-format libclang-rt-14-dev
   help2man dpkg-dev desktop-file-utils appstream lintian zsh

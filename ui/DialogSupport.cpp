@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <algorithm>
 
 namespace velmora {
@@ -79,21 +82,70 @@ void FitTextOnScreen(QMessageBox& box) {
     label->hide();
 }
 
-void InstallQtTranslations(const QString& localeName) {
-    static QPointer<QTranslator> installed;
+namespace {
+
+// Replaces the translator kept in installed by one for locale from the files name_LANG.qm in folder;
+// none is installed when there is no such file (English, the language of the source texts).
+void ReplaceTranslator(QPointer<QTranslator>& installed, const QLocale& locale, const QString& name,
+                       const QString& folder) {
     if (installed) {
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    const QLocale locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
     auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (translator->load(locale, name, QStringLiteral("_"), folder)) {
         QCoreApplication::installTranslator(translator);
         installed = translator;
     } else {
         delete translator;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Sets the window flags of a dialog on its native window as it is about to be mapped (the Show
+// event comes before that), so that the window manager reads them with the window's first showing.
+class PlainDialogFlags final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) {
+            return false;
+        }
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow() || dialog->windowHandle() == nullptr) {
+            return false;
+        }
+        constexpr Qt::WindowFlags kPlain =
+            Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        if (dialog->windowHandle()->flags() != kPlain) {
+            dialog->windowHandle()->setFlags(kPlain);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void KeepDialogsPlain() {
+    static QPointer<PlainDialogFlags> installed;
+    if (!installed) {
+        installed = new PlainDialogFlags(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
+    }
+}
+
+void InstallQtTranslations(const QString& localeName) {
+    static QPointer<QTranslator> qtTexts;
+    static QPointer<QTranslator> ownTexts;
+    const QLocale locale = localeName.isEmpty() ? QLocale::system() : QLocale(localeName);
+    ReplaceTranslator(qtTexts, locale, QStringLiteral("qt"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    // The program's own texts beyond the language file (hints, the Find dialog, ...), built into the
+    // program; installing a translator tells every window to translate its texts again.
+    ReplaceTranslator(ownTexts, locale, QStringLiteral("velmora"), QStringLiteral(":/i18n"));
 }
 
 }  // namespace velmora

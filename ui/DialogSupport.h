@@ -18,8 +18,14 @@ int RunFileDialog(QFileDialog& dialog);
 // of a height the screen holds instead; its title, icon and buttons stay. Call before showing it.
 void FitTextOnScreen(QMessageBox& box);
 
-// Loads Qt's own translations (standard buttons, file dialogs, key names) for the locale named
-// (such as "de"), or for the system's locale when the name is empty, in place of any loaded before.
+// Loads Qt's own translations (standard buttons, file dialogs, key names) and the program's own
+// (the texts beyond the language file) for the locale named (such as "de"), or for the system's
+// locale when the name is empty, in place of any loaded before.
 void InstallQtTranslations(const QString& localeName);
+
+// Makes every dialog and message box of the application a plain owned window: title and close
+// button, no minimise or maximise, as window managers treat a dialog that belongs to its owner
+// (Qt owns a dialog by its parent window: transient, centred on it, kept above it). Call once.
+void KeepDialogsPlain();
 
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "ui/TFindDialog.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,23 +11,23 @@
 
 TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FindDialog1"));
-    setWindowTitle(QStringLiteral("Find"));
     setModal(false);
 
-    auto* label = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    lblFindWhat = new QLabel(this);
     edFindText = new QLineEdit(this);
     edFindText->setObjectName(QStringLiteral("edFindText"));
     edFindText->setMinimumWidth(200);
-    label->setBuddy(edFindText);
+    lblFindWhat->setBuddy(edFindText);
 
-    btnFindNext = new QPushButton(QStringLiteral("&Find Next"), this);
+    btnFindNext = new QPushButton(this);
     btnFindNext->setObjectName(QStringLiteral("btnFindNext"));
     btnFindNext->setDefault(true);
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
+    btnClose = new QPushButton(this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
+    RetranslateUi();
 
     auto* fields = new QHBoxLayout;
-    fields->addWidget(label);
+    fields->addWidget(lblFindWhat);
     fields->addWidget(edFindText, 1);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(btnFindNext);
@@ -45,6 +46,20 @@ TFindDialog::TFindDialog(QWidget* parent) : QDialog(parent) {
     connect(btnFindNext, &QPushButton::clicked, this, &TFindDialog::FindNext);
     // Escape and Close hide the dialog; it is not destroyed, so the text stays.
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFindDialog::RetranslateUi() {
+    setWindowTitle(tr("Find"));
+    lblFindWhat->setText(tr("Fi&nd what:"));
+    btnFindNext->setText(tr("&Find Next"));
+    btnClose->setText(tr("Close"));
+}
+
+void TFindDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+    }
+    QDialog::changeEvent(event);
 }
 
 QString TFindDialog::FindText() const {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QLineEdit;
+class QLabel;
 class QPushButton;
 class QTimer;
 
@@ -26,7 +27,14 @@ signals:
     // The user asked for the next row that holds the text.
     void FindNext();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The dialog's texts in the interface language.
+    void RetranslateUi();
+
+    QLabel* lblFindWhat = nullptr;
     QLineEdit* edFindText = nullptr;
     QPushButton* btnFindNext = nullptr;
     QPushButton* btnClose = nullptr;

@@ -14,6 +14,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QTextLayout>
 #include <QToolButton>
 #include <algorithm>
 #include <string_view>
@@ -96,9 +97,31 @@ bool NameIsTaken(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Lays out text as plain lines on the printer's page area, one line of the text per printed line and
-// never wrapped (a line wider than the page is cut at its edge), page after page, as one job.
-// Lines end at CR LF, CR or LF.
+// The pieces of one line of text as printed lines of at most width: the whole line when it fits,
+// otherwise broken at word boundaries where there are any and anywhere in a word that is wider
+// than the page, as a rich-text control wraps a line, so that nothing is cut off.
+std::vector<QString> WrappedLines(const QString& line, const QFont& font, QPaintDevice* device, qreal width) {
+    const QFontMetricsF metrics(font, device);
+    if (metrics.horizontalAdvance(line) <= width) {
+        return {line};
+    }
+    QTextLayout layout(line, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    std::vector<QString> pieces;
+    layout.beginLayout();
+    for (QTextLine piece = layout.createLine(); piece.isValid(); piece = layout.createLine()) {
+        piece.setLineWidth(width);
+        pieces.push_back(line.mid(piece.textStart(), piece.textLength()));
+    }
+    layout.endLayout();
+    return pieces;
+}
+
+// Lays out text as plain lines on the printer's page area, page after page, as one job: each line of
+// the text starts a printed line, and a line wider than the page goes on on the printed lines below
+// it (WrappedLines). Lines end at CR LF, CR or LF.
 void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text) {
     printer.setDocName(QStringLiteral("Print"));
     QPainter painter;
@@ -113,6 +136,18 @@ void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text)
     painter.setClipRect(area);
 
     int lineOnPage = 0;
+    const auto printLine = [&](const QString& line) {
+        if (lineOnPage == linesPerPage) {
+            if (!printer.newPage()) {
+                throw velmora::AppError("Cannot start a new page of the print job");
+            }
+            lineOnPage = 0;
+        }
+        if (!line.isEmpty()) {
+            painter.drawText(QPointF(area.left(), area.top() + lineOnPage * lineHeight + metrics.ascent()), line);
+        }
+        ++lineOnPage;
+    };
     size_t at = 0;
     while (at < text.size()) {
         const size_t end = text.find_first_of("\r\n", at);
@@ -123,17 +158,9 @@ void PrintPlainText(QPrinter& printer, const QFont& font, std::string_view text)
         } else {
             at = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
         }
-        if (lineOnPage == linesPerPage) {
-            if (!printer.newPage()) {
-                throw velmora::AppError("Cannot start a new page of the print job");
-            }
-            lineOnPage = 0;
+        for (const QString& piece : WrappedLines(DisplayText(line), painter.font(), painter.device(), area.width())) {
+            printLine(piece);
         }
-        if (!line.empty()) {
-            painter.drawText(QPointF(area.left(), area.top() + lineOnPage * lineHeight + metrics.ascent()),
-                             DisplayText(line));
-        }
-        ++lineOnPage;
     }
     if (!painter.end() || printer.printerState() == QPrinter::Error) {
         throw velmora::AppError("The print job failed");

@@ -24,9 +24,10 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     const velmora::ResultRow& row = Row(index.row());
-    // The list elides long paths in the middle; hovering a row shows its whole path.
+    // The list elides long texts; hovering a row shows its whole path, or on the status of a row
+    // that could not be searched the whole message.
     if (role == Qt::ToolTipRole) {
-        return DisplayText(row.path);
+        return DisplayText(index.column() == ColumnStatus && !row.failure.empty() ? row.failure : row.path);
     }
     switch (index.column()) {
         case ColumnFilename:

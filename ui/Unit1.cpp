@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -49,14 +50,7 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
     TimerProcessActive = new QTimer(this);
     TimerProcessActive->setObjectName(QStringLiteral("TimerProcessActive"));
     TimerProcessActive->setInterval(100);
-    connect(TimerProcessActive, &QTimer::timeout, this, [this] {
-        Guarded([this] { TimerProcessActiveTimer(); });
-        // A close asked for while the pass ran takes effect once the pass has ended, however it ended.
-        if (m_closeWhenPassEnds && !PassInProgress()) {
-            m_closeWhenPassEnds = false;
-            close();
-        }
-    });
+    connect(TimerProcessActive, &QTimer::timeout, this, [this] { Guarded([this] { TimerProcessActiveTimer(); }); });
 
     // Delete refuses while the search runs, and while a stopped pass still finishes the row in hand.
     m_commands = std::make_unique<TResultCommands>(
@@ -84,7 +78,36 @@ void TFormMain::FormCreate() {
 }
 
 void TFormMain::LoadSettings() {
-    velmora::LoadSettings(m_settings, m_folders.settingsFolder, this, m_folders.languageFolder);
+    // The window's own settings hold whether the language file loads or fails.
+    try {
+        velmora::LoadSettings(m_settings, m_folders.settingsFolder, this, m_folders.languageFolder);
+    } catch (...) {
+        ReadOwnSettings();
+        throw;
+    }
+    ReadOwnSettings();
+}
+
+namespace {
+
+constexpr const char* ContinueOnErrorKey = "ContinueOnError";
+
+}  // namespace
+
+void TFormMain::ReadOwnSettings() {
+    ContinueOnError1->setChecked(m_settings && m_settings->list.Value(ContinueOnErrorKey) == "1");
+}
+
+bool TFormMain::ContinuesOnError() const {
+    return ContinueOnError1->isChecked();
+}
+
+void TFormMain::ContinueOnError1Click() {
+    if (!m_settings) {
+        m_settings.emplace();
+    }
+    // Off is the default and writes no line, so that the file stays as it was without the choice.
+    m_settings->list.SetValue(ContinueOnErrorKey, ContinueOnError1->isChecked() ? "1" : "");
 }
 
 void TFormMain::SaveSettings() {
@@ -104,6 +127,13 @@ void TFormMain::FormDestroy() {
     SaveSettings();
 }
 
+void TFormMain::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        RetranslateUi();
+    }
+    QMainWindow::changeEvent(event);
+}
+
 void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
@@ -113,11 +143,11 @@ void TFormMain::showEvent(QShowEvent* event) {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-    // A pass under way is not cut short: the window stays usable and closes when the pass ends.
+    // Closing ends the program at once, also during a pass: the pass stops where it is, and a file
+    // searched on a thread of its own is left to run out while the settings are written.
     if (PassInProgress()) {
-        m_closeWhenPassEnds = true;
-        event->ignore();
-        return;
+        m_closing = true;
+        m_rowSearch.GiveUp();
     }
     QMainWindow::closeEvent(event);
 }
@@ -261,14 +291,15 @@ void TFormMain::ExtractionPass() {
     lvResults->selectionModel()->clearSelection();
     lvResults->selectionModel()->clearCurrentIndex();
 
-    // Consecutive members of one archive are read on from one open archive.
-    velmora::ContainerReader containers;
+    // Consecutive members of one archive are read on from one open archive. A search left to run
+    // out on a thread of its own (the program ends) keeps the reader alive as long as it needs it.
+    const auto containers = std::make_shared<velmora::ContainerReader>();
     PassEvents events(*lvResults);
     // Rows are taken by position and the count is read afresh each time, so that rows added while
     // the pass processes messages are reached too. No row can leave the list while a pass is in
     // progress (Delete refuses), so a position stays the same row.
     for (int index = 0; index < m_model->Size(); ++index) {
-        if (!m_running) {
+        if (!m_running || m_closing) {
             return;
         }
         if (!m_model->Row(index).IsPending()) {
@@ -277,19 +308,95 @@ void TFormMain::ExtractionPass() {
         m_model->Row(index).statusText = velmora::Messages().msgExtracting;
         m_model->NotifyRowChanged(index, TResultModel::ColumnStatus, TResultModel::ColumnStatus);
         events.Process(index);
+        if (m_closing) {
+            return;
+        }
         if (index >= m_model->Size()) {
             break;
         }
-        // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
-        velmora::SearchPendingRow(m_model->Row(index), &containers);
+        if (SearchRow(index, containers) == TRowSearch::Outcome::GivenUp) {
+            return;
+        }
         m_model->NotifyRowChanged(index, TResultModel::ColumnMatchesFound, TResultModel::ColumnStatus);
         events.Process(index);
     }
     SetRunning(false);
 }
 
+TRowSearch::Outcome TFormMain::SearchRow(int index, const std::shared_ptr<velmora::ContainerReader>& containers) {
+    const uint32_t started = velmora::TickCount();
+    try {
+        // The event loop may run while a large file is searched; the row stays at its position.
+        const auto row = [this, index]() -> velmora::ResultRow& { return m_model->Row(index); };
+        if (m_rowSearch.Search(row, containers) == TRowSearch::Outcome::GivenUp) {
+            return TRowSearch::Outcome::GivenUp;
+        }
+    } catch (const std::exception& error) {
+        // A failure leaves the pass here: the row stays marked, Running stays set and the timer off.
+        // Unless the user asked to go on: then the row is finished with its error and the pass goes on.
+        if (!ContinuesOnError()) {
+            throw;
+        }
+        FinishFailedRow(m_model->Row(index), error.what(), velmora::TickCount() - started);
+        return TRowSearch::Outcome::Searched;
+    }
+    // Written here, on the window thread, which alone writes the message table.
+    m_model->Row(index).statusText = velmora::Messages().msgDone;
+    return TRowSearch::Outcome::Searched;
+}
+
+void TFormMain::FinishFailedRow(velmora::ResultRow& row, const std::string& message, uint32_t elapsed) {
+    row.countText = "0";
+    row.matches.emplace();
+    // A row whose search works out places has them, for its no matches, as every searched row does.
+    if (row.detail != velmora::MatchDetail::None) {
+        row.places.emplace(row.detail == velmora::MatchDetail::PlacesAndContext);
+    }
+    row.elapsedText = velmora::FormatElapsedTime(elapsed);
+    row.statusText = tr("Error:").toLocal8Bit().toStdString() + " " + message;
+    row.failure = message;
+}
+
 // ---------------------------------------------------------------------------------------------
 // New search and dropped files
+
+// While a search is composed (the walk of a large tree takes seconds and lets no message through),
+// the wait cursor shows, the status bar's progress bar runs and the window is painted again now and
+// then, so that it never looks hung.
+class ComposingFeedback {
+public:
+    ComposingFeedback(QWidget& window, QProgressBar& bar) : m_window(window), m_bar(bar) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_bar.setRange(0, kSteps);
+        m_bar.setValue(0);
+        m_bar.setVisible(true);
+        m_window.repaint();
+        m_sincePaint.start();
+    }
+    ~ComposingFeedback() {
+        m_bar.setVisible(false);
+        QApplication::restoreOverrideCursor();
+    }
+    ComposingFeedback(const ComposingFeedback&) = delete;
+    ComposingFeedback& operator=(const ComposingFeedback&) = delete;
+
+    // Called for every file found: moves the bar on and paints the window every kPaintIntervalMs.
+    void FileFound() {
+        if (!m_sincePaint.hasExpired(kPaintIntervalMs)) {
+            return;
+        }
+        m_bar.setValue(m_bar.value() == kSteps ? 0 : m_bar.value() + 1);
+        m_window.repaint();
+        m_sincePaint.restart();
+    }
+
+private:
+    static constexpr int kSteps = 10;
+    static constexpr qint64 kPaintIntervalMs = 100;
+    QWidget& m_window;
+    QProgressBar& m_bar;
+    QElapsedTimer m_sincePaint;
+};
 
 void TFormMain::ShowErrorSummary(const std::string& summary) {
     QMessageBox box(QMessageBox::Information, DisplayText(velmora::Messages().titleErrorSummary), DisplayText(summary),
@@ -327,15 +434,20 @@ void TFormMain::btnNewSearchClick() {
     // error line stay, as they would had each been appended at once.
     std::vector<std::string> paths;
     std::string summary;
-    try {
-        summary =
-            velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
-                                   [&paths](const std::string& path, const std::string&) { paths.push_back(path); });
-    } catch (...) {
+    {
+        ComposingFeedback feedback(*this, *ProgressBar);
+        try {
+            summary = velmora::ExpandEntries(FormNewSearch->Entries(), pattern,
+                                             [&paths, &feedback](const std::string& path, const std::string&) {
+                                                 paths.push_back(path);
+                                                 feedback.FileFound();
+                                             });
+        } catch (...) {
+            QueueFiles(std::move(paths), pattern, extractDepth);
+            throw;
+        }
         QueueFiles(std::move(paths), pattern, extractDepth);
-        throw;
     }
-    QueueFiles(std::move(paths), pattern, extractDepth);
     if (!summary.empty()) {
         ShowErrorSummary(summary);
     }

@@ -16,6 +16,7 @@
 #include "ui/ErrorGuard.h"
 #include "ui/TResultModel.h"
 #include "ui/TResultView.h"
+#include "ui/TRowSearch.h"
 
 class QAction;
 class QFileDialog;
@@ -91,8 +92,15 @@ public:
     void lvResultsOpenRow(int row);
     MatchesWindow* MatchesForm() const { return FormMatches; }
     void TimerProcessActiveTimer();
+    void ContinueOnError1Click();
+    // Whether a file that cannot be read or searched finishes its row with the error, so that the
+    // pass goes on (Edit > Go on after read errors), instead of halting the pass.
+    bool ContinuesOnError() const;
+    // What searches the rows of a pass, and where tests put a search of their own.
+    TRowSearch& RowSearch() { return m_rowSearch; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -107,9 +115,17 @@ private:
     void CreateResultList();
     void CreateStatusBar();
     void CreateLanguageDialog();
-    QToolButton* AddToolButton(const char* name, const char* caption, const char* hint);
+    QToolButton* AddToolButton(const char* name, const char* caption);
+    // The texts of the window that follow the interface language through Qt's translations.
+    void RetranslateUi();
 
     void ExtractionPass();
+    // Searches the pending row at index (step 3.5 to 3.12 of a pass), on a thread of its own when
+    // its file is large. GivenUp when the program ends meanwhile.
+    TRowSearch::Outcome SearchRow(int index, const std::shared_ptr<velmora::ContainerReader>& containers);
+    void FinishFailedRow(velmora::ResultRow& row, const std::string& message, uint32_t elapsed);
+    // Reads and writes the settings of the window's own beyond the language file.
+    void ReadOwnSettings();
     void LoadSettings();
     void SaveSettings();
     // The tool bar's icons as designed, set when the tool bar is built.
@@ -127,7 +143,8 @@ private:
     bool m_running = false;
     int m_passDepth = 0;
     bool m_shownOnce = false;
-    bool m_closeWhenPassEnds = false;
+    bool m_closing = false;  // the window was closed while a pass ran: the pass ends at once
+    TRowSearch m_rowSearch;
 
     TResultModel* m_model = nullptr;
     TResultView* lvResults = nullptr;
@@ -161,6 +178,8 @@ private:
     QAction* Invertselection1 = nullptr;
     QAction* Find1 = nullptr;
     QAction* CheckLinks1 = nullptr;
+    QAction* ContinueOnError1 = nullptr;
+    QAction* StartStop1 = nullptr;  // F5, which presses btnStartStop
     QAction* Index1 = nullptr;
     QAction* Homepage1 = nullptr;
     QAction* TechSupport1 = nullptr;

@@ -30,6 +30,8 @@ void TFormMain::SetupUi() {
     RegisterIcons();
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(DisplayText(std::string(velmora::ApplicationTitle)));
+    // The program's icon; the dialogs and boxes owned by the window take it from here.
+    setWindowIcon(QIcon(QStringLiteral(":/icons/velmora.svg")));
 
     CreateResultList();
     CreateActions();
@@ -45,7 +47,19 @@ void TFormMain::SetupUi() {
                          Help1,          Index1,       Homepage1,    TechSupport1, About1,           btnNewSearch,
                          btnSaveResults, btnStartStop, btnCopy,      btnDelete,    btnFind,          btnLanguage};
 
+    RetranslateUi();
     resize(688, 422 + menuBar()->sizeHint().height());
+}
+
+void TFormMain::RetranslateUi() {
+    btnNewSearch->setToolTip(tr("Start a new search"));
+    btnSaveResults->setToolTip(tr("Save the results into a file"));
+    btnStartStop->setToolTip(tr("Start/stop the current search (F5)"));
+    btnCopy->setToolTip(tr("Copy selected results to clipboard"));
+    btnDelete->setToolTip(tr("Delete selected results"));
+    btnFind->setToolTip(tr("Find a specific result"));
+    btnLanguage->setToolTip(tr("Choose the language"));
+    ContinueOnError1->setText(tr("&Go on after read errors"));
 }
 
 void TFormMain::CreateResultList() {
@@ -111,6 +125,12 @@ void TFormMain::CreateActions() {
                &TFormMain::Invertselection1Click);
     makeAction(Find1, "Find1", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F), &TFormMain::btnFindClick);
     makeAction(CheckLinks1, "CheckLinks1", "Check &links", QKeySequence(), &TFormMain::CheckLinks1Click);
+    makeAction(ContinueOnError1, "ContinueOnError1", "", QKeySequence(), &TFormMain::ContinueOnError1Click);
+    ContinueOnError1->setCheckable(true);
+    // F5 presses the Start/Stop button, wherever the focus is in the window.
+    makeAction(StartStop1, "StartStop1", "", QKeySequence(Qt::Key_F5), nullptr);
+    StartStop1->setShortcutContext(Qt::WindowShortcut);
+    addAction(StartStop1);
     // Index and About are kept hidden and disabled, so their keys do nothing.
     makeAction(Index1, "Index1", "&Index", QKeySequence(Qt::Key_F1), nullptr);
     makeAction(Homepage1, "Homepage1", "Home Page", QKeySequence(), &TFormMain::Homepage1Click);
@@ -154,6 +174,7 @@ void TFormMain::CreateMenus() {
     Edit1->addAction(Find1);
     separator(Edit1, "N6");
     Edit1->addAction(CheckLinks1);
+    Edit1->addAction(ContinueOnError1);
 
     Help1 = makeMenu("Help1", "&Help");
     Help1->addAction(Index1);
@@ -163,11 +184,10 @@ void TFormMain::CreateMenus() {
     Help1->addAction(About1);
 }
 
-QToolButton* TFormMain::AddToolButton(const char* name, const char* caption, const char* hint) {
+QToolButton* TFormMain::AddToolButton(const char* name, const char* caption) {
     auto* button = new QToolButton(ToolBar1);
     button->setObjectName(QString::fromLatin1(name));
     button->setText(TextWithoutAccessKey(QString::fromLatin1(caption)));
-    button->setToolTip(QString::fromLatin1(hint));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
@@ -191,16 +211,16 @@ void TFormMain::CreateToolBar() {
         ToolBar1->addSeparator()->setObjectName(QString::fromLatin1(name));
     };
 
-    btnNewSearch = AddToolButton("btnNewSearch", "New search", "Start a new search");
-    btnSaveResults = AddToolButton("btnSaveResults", "Save result", "Save the results into a file");
+    btnNewSearch = AddToolButton("btnNewSearch", "New search");
+    btnSaveResults = AddToolButton("btnSaveResults", "Save result");
     divider("ToolButton9");
-    btnStartStop = AddToolButton("btnStartStop", "Start", "Start/stop the current search");
+    btnStartStop = AddToolButton("btnStartStop", "Start");
     divider("ToolButton10");
-    btnCopy = AddToolButton("btnCopy", "Copy", "Copy selected results to clipboard");
-    btnDelete = AddToolButton("btnDelete", "Delete", "Delete selected results");
-    btnFind = AddToolButton("btnFind", "Find", "Find a specific result");
+    btnCopy = AddToolButton("btnCopy", "Copy");
+    btnDelete = AddToolButton("btnDelete", "Delete");
+    btnFind = AddToolButton("btnFind", "Find");
     divider("ToolButton11");
-    btnLanguage = AddToolButton("btnLanguage", "Language", "Choose the language");
+    btnLanguage = AddToolButton("btnLanguage", "Language");
 
     ToolButton8 = new QToolButton(ToolBar1);
     ToolButton8->setObjectName(QStringLiteral("ToolButton8"));
@@ -215,6 +235,7 @@ void TFormMain::CreateToolBar() {
     velmora::ConnectGuarded(this, btnNewSearch, &QToolButton::clicked, &TFormMain::btnNewSearchClick);
     velmora::ConnectGuarded(this, btnSaveResults, &QToolButton::clicked, &TFormMain::btnSaveResultsClick);
     velmora::ConnectGuarded(this, btnStartStop, &QToolButton::clicked, &TFormMain::btnStartStopClick);
+    connect(StartStop1, &QAction::triggered, btnStartStop, &QToolButton::click);
     velmora::ConnectGuarded(this, btnCopy, &QToolButton::clicked, &TFormMain::btnCopyClick);
     velmora::ConnectGuarded(this, btnDelete, &QToolButton::clicked, &TFormMain::btnDeleteClick);
     velmora::ConnectGuarded(this, btnFind, &QToolButton::clicked, &TFormMain::btnFindClick);

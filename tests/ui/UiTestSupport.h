@@ -72,6 +72,23 @@ inline void AnswerNextBox(QMessageBox::StandardButton button, std::shared_ptr<st
     });
 }
 
+// Counts the message boxes shown while it lives, and closes each one, so that a box that should
+// not have come does not hold the test.
+class BoxCounter : public QObject {
+public:
+    BoxCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~BoxCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int shown = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box != nullptr && event->type() == QEvent::Show) {
+            ++shown;
+            QTimer::singleShot(0, box, [box] { box->done(QMessageBox::Ok); });
+        }
+        return false;
+    }
+};
+
 // Accepts the next file dialog with files typed into its name field (absolute paths, or names in
 // its current folder).
 inline void AcceptNextFileDialog(const QString& folder, const QStringList& names) {

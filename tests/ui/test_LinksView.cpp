@@ -145,9 +145,10 @@ void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
     form.Model().AppendRow(FinishedRow("/in/b.html", {server.Url("/ok"), server.Url("/missing"), server.Url("/ok")}));
     form.Model().AppendRow(FinishedRow("/in/c.html", {server.Url("/ok")}));
 
-    // After the specified entries of the Edit menu, behind a separator of its own.
+    // After the specified entries of the Edit menu, behind a separator of its own (Go on after read
+    // errors follows it).
     const QList<QAction*> edit = fixture.Child<QMenu>("Edit1")->actions();
-    QCOMPARE(edit.size(), 9);
+    QCOMPARE(edit.size(), 10);
     QCOMPARE(edit[6]->objectName(), QStringLiteral("Find1"));
     QVERIFY(edit[7]->isSeparator());
     QCOMPARE(edit[8]->objectName(), QStringLiteral("CheckLinks1"));

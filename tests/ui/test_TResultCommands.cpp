@@ -222,6 +222,7 @@ private slots:
     void saveTitleCancelAndFailure();
     void printLaysOutTheTextReportPageAfterPage();
     void printOfEmptyListAndCancel();
+    void printWrapsLinesWiderThanThePage();
 
 private:
     // Five pending rows of real files, searched by a real pass.
@@ -1038,6 +1039,37 @@ void TestResultCommands::printLaysOutTheTextReportPageAfterPage() {
     // PDF is the page's corner.
     const QPointF corner = FirstWordCorner(pdf);
     QVERIFY2(corner.x() < 2 && corner.y() < 4, qPrintable(QStringLiteral("%1 %2").arg(corner.x()).arg(corner.y())));
+}
+
+void TestResultCommands::printWrapsLinesWiderThanThePage() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    // A link of 3,000 bytes without a space, and a path of many words wider than the page.
+    std::string link = "http://long.example/";
+    for (int i = 0; link.size() < 3000; ++i) {
+        link += "segment" + std::to_string(i) + "/";
+    }
+    std::string wordy = "/in";
+    for (int i = 0; i < 60; ++i) {
+        wordy += " word" + std::to_string(i);
+    }
+    form.Model().AppendRow(FinishedRow(wordy + ".txt", "x", {link, "http://after.example/"}));
+    TempDir out;
+    QPrinter& printer = form.ResultCommands().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(Q(out / "wrapped.pdf"));
+    WhenModalOpens<QPrintDialog>([](QPrintDialog* dialog) { dialog->accept(); });
+    fixture.Child<QAction>("Print1")->trigger();
+
+    const QStringList lines = NonEmptyLines(PdfText(Q(out / "wrapped.pdf")));
+    // Joined again, the printed lines hold every byte of the report: nothing was cut at the edge.
+    const QString joined = lines.join(QString());
+    QVERIFY2(joined.contains(Q(link)), qPrintable(joined.left(200)));
+    // Joined with a space, the words come back: the path broke between words, not inside one.
+    QVERIFY2(lines.join(QLatin1Char(' ')).contains(Q(wordy)), qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY(lines.contains(QStringLiteral("http://after.example/")));
+    // The link took several printed lines.
+    QVERIFY2(lines.size() >= 8, qPrintable(QString::number(lines.size())));
 }
 
 void TestResultCommands::printOfEmptyListAndCancel() {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <map>
 
@@ -30,7 +32,10 @@
 #include "fileio/AppError.h"
 #include "tests/core/UnreadableFile.h"
 #include "tests/ui/UiTestSupport.h"
+#include "ui/DialogSupport.h"
 #include "ui/ErrorGuard.h"
+#include "ui/TFindDialog.h"
+#include "ui/TResultCommands.h"
 #include "ui/TResultView.h"
 #include "ui/Unit2.h"
 
@@ -126,8 +131,8 @@ private slots:
     void columnsShareTheListWidth();
     void windowShortcutsWinOverTheList_data();
     void windowShortcutsWinOverTheList();
-    void closeDuringPassWaitsForThePassToEnd_data();
-    void closeDuringPassWaitsForThePassToEnd();
+    void closeDuringPassEndsThePassAtOnce_data();
+    void closeDuringPassEndsThePassAtOnce();
     void settingsFileWrittenAtExit();
     void everyLanguageTargetReachesItsControl();
     void languageFileAppliedAtStartUp();
@@ -143,6 +148,12 @@ private slots:
     void longErrorSummaryScrollsInsideTheBox();
     void rowsShowTheirPathAsToolTip();
     void languageFileLocaleTranslatesQtsOwnTexts();
+    void goOnAfterReadErrorsFinishesTheRowWithItsError();
+    void goOnAfterReadErrorsIsKeptInTheSettings();
+    void f5PressesStartStop();
+    void windowBoxesAndDialogsCarryTheIconAndTheirOwner();
+    void interfaceLanguageTranslatesTextsBeyondTheLanguageFile();
+    void newSearchShowsWaitCursorAndProgressWhileComposing();
 
 private:
     std::unique_ptr<ScopedCurrentFolder> m_currentFolder;
@@ -172,7 +183,7 @@ void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
     } buttons[] = {
         {"btnNewSearch", "New search", "Start a new search", true},
         {"btnSaveResults", "Save result", "Save the results into a file", true},
-        {"btnStartStop", "Start", "Start/stop the current search", true},
+        {"btnStartStop", "Start", "Start/stop the current search (F5)", true},
         {"btnCopy", "Copy", "Copy selected results to clipboard", false},
         {"btnDelete", "Delete", "Delete selected results", false},
         {"btnFind", "Find", "Find a specific result", true},
@@ -226,9 +237,15 @@ void TestFormMain::startUpShowsDesignedCaptionsAndStates() {
     QCOMPARE(menus[1]->text(), QStringLiteral("&Edit"));
     QCOMPARE(menus[2]->text(), QStringLiteral("&Help"));
     QCOMPARE(fixture.Child<QMenu>("File1")->actions().size(), 7);
-    // The designed entries of Edit, then a separator and Check links.
-    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().size(), 9);
-    QCOMPARE(fixture.Child<QMenu>("Edit1")->actions().at(6)->objectName(), QStringLiteral("Find1"));
+    // The designed entries of Edit, then a separator, Check links and Go on after read errors, off.
+    const QList<QAction*> editEntries = fixture.Child<QMenu>("Edit1")->actions();
+    QCOMPARE(editEntries.size(), 10);
+    QCOMPARE(editEntries.at(6)->objectName(), QStringLiteral("Find1"));
+    QVERIFY(editEntries.at(7)->isSeparator());
+    QCOMPARE(editEntries.last(), fixture.Child<QAction>("ContinueOnError1"));
+    QCOMPARE(editEntries.last()->text(), QStringLiteral("&Go on after read errors"));
+    QVERIFY(editEntries.last()->isCheckable());
+    QVERIFY(!editEntries.last()->isChecked());
 
     const QStringList columns{"File name/path", "Matches found", "Time elapsed", "Status"};
     for (int column = 0; column < columns.size(); ++column) {
@@ -593,14 +610,14 @@ void TestFormMain::windowShortcutsWinOverTheList() {
     QCOMPARE(triggered.count(), 1);
 }
 
-void TestFormMain::closeDuringPassWaitsForThePassToEnd_data() {
-    QTest::addColumn<bool>("pressStop");
-    QTest::newRow("pass runs out of rows") << false;
-    QTest::newRow("Stop pressed") << true;
+void TestFormMain::closeDuringPassEndsThePassAtOnce_data() {
+    QTest::addColumn<bool>("byExit");
+    QTest::newRow("File > Exit") << true;
+    QTest::newRow("close box") << false;
 }
 
-void TestFormMain::closeDuringPassWaitsForThePassToEnd() {
-    QFETCH(bool, pressStop);
+void TestFormMain::closeDuringPassEndsThePassAtOnce() {
+    QFETCH(bool, byExit);
     FormFixture fixture;
     TFormMain& form = fixture.Form();
     const std::string pattern = HttpPattern();
@@ -609,26 +626,31 @@ void TestFormMain::closeDuringPassWaitsForThePassToEnd() {
     }
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    bool visibleAfterExit = false;
-    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
-    OnFirstExtracting(form, [&form, &visibleAfterExit, pressStop, startStop](int) {
+    bool closed = false;
+    bool visibleAfterClose = true;
+    OnFirstExtracting(form, [&form, &closed, &visibleAfterClose, byExit](int) {
         QMetaObject::invokeMethod(
             &form,
-            [&form, &visibleAfterExit, pressStop, startStop] {
-                form.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
-                visibleAfterExit = form.isVisible();
-                if (pressStop) {
-                    startStop->click();
+            [&form, &closed, &visibleAfterClose, byExit] {
+                if (byExit) {
+                    form.findChild<QAction*>(QStringLiteral("Exit1"))->trigger();
+                } else {
+                    form.close();
                 }
+                closed = true;
+                visibleAfterClose = form.isVisible();
             },
             Qt::QueuedConnection);
     });
-    QTest::mouseClick(startStop, Qt::LeftButton);
-    QTRY_VERIFY(!form.isVisible());
-    QVERIFY(visibleAfterExit);
-    QVERIFY(!form.Running());
-    QCOMPARE(form.Model().Row(0).statusText, std::string("Done."));
-    QCOMPARE(form.Model().Row(2).statusText, std::string(pressStop ? "Waiting..." : "Done."));
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(closed);
+    QTRY_VERIFY(!form.PassInProgress());
+    // The window went at once, and the pass searched no file after the close.
+    QVERIFY(!visibleAfterClose);
+    QVERIFY(!form.isVisible());
+    QVERIFY(form.Model().Row(0).IsPending());
+    QCOMPARE(form.Model().Row(1).statusText, std::string("Waiting..."));
+    QCOMPARE(form.Model().Row(2).statusText, std::string("Waiting..."));
     fixture.Destroy();
     QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"), std::string("LanguageFile=english.lng\r\n"));
 }
@@ -717,7 +739,7 @@ void TestFormMain::languageFileAppliedAtStartUp() {
     auto* startStop = fixture.Child<QToolButton>("btnStartStop");
     QCOMPARE(startStop->text(), QString());
     // The hints are not the language file's.
-    QCOMPARE(startStop->toolTip(), QStringLiteral("Start/stop the current search"));
+    QCOMPARE(startStop->toolTip(), QStringLiteral("Start/stop the current search (F5)"));
 
     form.AddResultRow(fixture.Folder().Write("a", ""), HttpPattern());
     QTest::mouseClick(startStop, Qt::LeftButton);
@@ -1049,6 +1071,204 @@ void TestFormMain::languageFileLocaleTranslatesQtsOwnTexts() {
     }
     ApplyLanguage(languages.Write("en.lng", "File=&File\r\n"), &form);
     QCOMPARE(QCoreApplication::translate("QShortcut", "Del"), QStringLiteral("Del"));
+}
+
+void TestFormMain::goOnAfterReadErrorsFinishesTheRowWithItsError() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    fixture.Child<QAction>("ContinueOnError1")->trigger();
+    QVERIFY(form.ContinuesOnError());
+    const std::string pattern = HttpPattern();
+    const std::string gone = fixture.Folder().Write("gone.txt", "http://a.example/");
+    form.AddResultRow(fixture.Folder().Write("first.txt", "http://c.example/"), pattern);
+    form.AddResultRow(gone, pattern);
+    // A folder where a file is expected cannot be read either, also as root.
+    const std::string folder = fixture.Folder() / "folder.txt";
+    std::filesystem::create_directory(folder);
+    form.AddResultRow(folder, pattern);
+    form.AddResultRow(fixture.Folder().Write("later.txt", "http://b.example/ http://b.example/"), pattern);
+    std::filesystem::remove(gone);
+
+    BoxCounter boxes;
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QVERIFY(!form.PassInProgress());
+    QCOMPARE(boxes.shown, 0);
+
+    for (const auto& [row, path] : {std::pair{1, gone}, std::pair{2, folder}}) {
+        const ResultRow& failed = form.Model().Row(row);
+        const std::string message = "Cannot open file \"" + path + "\". ";
+        QVERIFY2(failed.failure.rfind(message, 0) == 0, failed.failure.c_str());
+        QCOMPARE(failed.statusText, "Error: " + failed.failure);
+        QCOMPARE(failed.countText, std::string("0"));
+        QVERIFY(failed.matches.has_value());
+        QCOMPARE(failed.matches->Size(), size_t(0));
+        // The whole message shows over the status; the path over the other columns.
+        const QModelIndex status = form.Model().index(row, TResultModel::ColumnStatus);
+        QCOMPARE(status.data(Qt::ToolTipRole).toString(), Q(failed.failure));
+        QCOMPARE(form.Model().index(row, TResultModel::ColumnFilename).data(Qt::ToolTipRole).toString(), Q(path));
+    }
+    QCOMPARE(form.Model().Row(3).countText, std::string("2"));
+    QCOMPARE(form.Model().Row(3).statusText, std::string("Done."));
+
+    // A later pass does not try the failed rows again.
+    fixture.Folder().Write("gone.txt", "http://d.example/");
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(1).countText, std::string("0"));
+    QCOMPARE(boxes.shown, 0);
+}
+
+void TestFormMain::goOnAfterReadErrorsIsKeptInTheSettings() {
+    const std::string other = "[x]\r\nOther=1\r\n";
+    std::string written;
+    {
+        FormFixture fixture(other);
+        QVERIFY(!fixture->ContinuesOnError());
+        fixture.Child<QAction>("ContinueOnError1")->trigger();
+        fixture.Destroy();
+        written = ReadAll(fixture.Folder() / "settings.ini");
+        QCOMPARE(written, other + "LanguageFile=english.lng\r\nContinueOnError=1\r\n");
+    }
+    {
+        FormFixture fixture(written);
+        QVERIFY(fixture.Child<QAction>("ContinueOnError1")->isChecked());
+        QVERIFY(fixture->ContinuesOnError());
+        // Off again, the line goes: the file is as it was without the choice.
+        fixture.Child<QAction>("ContinueOnError1")->trigger();
+        fixture.Destroy();
+        QCOMPARE(ReadAll(fixture.Folder() / "settings.ini"), other + "LanguageFile=english.lng\r\n");
+    }
+    {
+        // Read also when the language file it names fails.
+        TempDir languages;
+        FormFixture fixture("LanguageFile=" + (languages / "missing.lng") + "\r\nContinueOnError=1\r\n");
+        QVERIFY(fixture->ContinuesOnError());
+    }
+}
+
+void TestFormMain::f5PressesStartStop() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* startStop = fixture.Child<QToolButton>("btnStartStop");
+    QSignalSpy clicked(startStop, &QToolButton::clicked);
+    // From the list, which has the focus, as from anywhere in the window.
+    form.ResultList()->setFocus();
+    QTest::keyClick(form.ResultList(), Qt::Key_F5);
+    QCOMPARE(clicked.count(), 1);
+    QVERIFY(form.Running());
+    QCOMPARE(startStop->text(), QStringLiteral("Stop"));
+    QTest::keyClick(form.ResultList(), Qt::Key_F5);
+    QVERIFY(!form.Running());
+    QCOMPARE(startStop->text(), QStringLiteral("Start"));
+    QVERIFY(startStop->toolTip().contains(QStringLiteral("F5")));
+}
+
+void TestFormMain::windowBoxesAndDialogsCarryTheIconAndTheirOwner() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const QIcon designed(QStringLiteral(":/icons/velmora.svg"));
+    QVERIFY(!designed.pixmap(32, 32).isNull());
+    const QImage expected = designed.pixmap(32, 32).toImage();
+    QCOMPARE(form.windowIcon().pixmap(32, 32).toImage(), expected);
+
+    // Dialogs: owned by the window (so transient for it), carrying its icon, and asking for no
+    // minimise or maximise button.
+    KeepDialogsPlain();
+    form.ResultCommands().FindDialog().show();
+    const Qt::WindowFlags findFlags = form.ResultCommands().FindDialog().windowHandle()->flags();
+    QVERIFY(!(findFlags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(findFlags & Qt::CustomizeWindowHint);
+    form.ResultCommands().FindDialog().hide();
+    for (QWidget* dialog : std::initializer_list<QWidget*>{form.NewSearchForm(), &form.ResultCommands().FindDialog()}) {
+        QCOMPARE(dialog->parentWidget(), static_cast<QWidget*>(&form));
+        QVERIFY(dialog->isWindow());
+        QCOMPARE(dialog->windowIcon().pixmap(32, 32).toImage(), expected);
+    }
+    // Boxes: the standard error box and the error summary.
+    std::vector<std::pair<QWidget*, QImage>> boxes;
+    const auto recordBox = [&boxes] {
+        WhenModalOpens<QMessageBox>([&boxes](QMessageBox* box) {
+            boxes.emplace_back(box->parentWidget(), box->windowIcon().pixmap(32, 32).toImage());
+            box->button(QMessageBox::Ok)->click();
+        });
+    };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    recordBox();
+    form.Guarded([] { throw AppError("Broken"); });
+    recordBox();
+    form.WMDropFiles({fixture.Folder() / "missing"});
+    QCOMPARE(boxes.size(), size_t(2));
+    for (const auto& [owner, icon] : boxes) {
+        QCOMPARE(owner, static_cast<QWidget*>(&form));
+        QCOMPARE(icon, expected);
+    }
+}
+
+void TestFormMain::interfaceLanguageTranslatesTextsBeyondTheLanguageFile() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    TFindDialog& find = form.ResultCommands().FindDialog();
+    QCOMPARE(find.windowTitle(), QStringLiteral("Find"));
+    // The German language file that ships with the program names the locale de.
+    ApplyLanguage(VELMORA_SOURCE_DIR "/lang/deutsch.lng", &form);
+    // Qt tells the windows of a new translation through their event queues.
+    QTRY_COMPARE(find.windowTitle(), QStringLiteral("Suchen"));
+    QCOMPARE(find.findChild<QPushButton*>(QStringLiteral("btnFindNext"))->text(), QStringLiteral("&Weitersuchen"));
+    QCOMPARE(fixture.Child<QToolButton>("btnNewSearch")->toolTip(), QStringLiteral("Eine neue Suche beginnen"));
+    QCOMPARE(fixture.Child<QToolButton>("btnStartStop")->toolTip(),
+             QStringLiteral("Die aktuelle Suche starten oder anhalten (F5)"));
+    QCOMPARE(fixture.Child<QAction>("ContinueOnError1")->text(), QStringLiteral("Nach Lesefehlern &fortfahren"));
+    // Extract depth is called after what it does: how deep archives are unpacked.
+    form.NewSearchForm()->ApplyCaptions(Messages());
+    QCOMPARE(form.NewSearchForm()->findChild<QLabel*>(QStringLiteral("lblExtractDepth"))->text(),
+             QStringLiteral("Entpacktiefe"));
+    // An error row in German.
+    fixture.Child<QAction>("ContinueOnError1")->trigger();
+    form.AddResultRow(fixture.Folder() / "missing.txt", HttpPattern());
+    QTest::mouseClick(fixture.Child<QToolButton>("btnStartStop"), Qt::LeftButton);
+    QTRY_VERIFY(!form.Running());
+    QVERIFY2(form.Model().Row(0).statusText.rfind("Fehler: Cannot open file", 0) == 0,
+             form.Model().Row(0).statusText.c_str());
+
+    // A language file without a locale: the system's, English here.
+    TempDir languages;
+    ApplyLanguage(languages.Write("en.lng", "File=&File\r\n"), &form);
+    QTRY_COMPARE(find.windowTitle(), QStringLiteral("Find"));
+    QCOMPARE(fixture.Child<QToolButton>("btnNewSearch")->toolTip(), QStringLiteral("Start a new search"));
+}
+
+void TestFormMain::newSearchShowsWaitCursorAndProgressWhileComposing() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TempDir data;
+    for (int i = 0; i < 50; ++i) {
+        data.Write("f" + std::to_string(i) + ".txt", "http://a.example/");
+    }
+    auto* progress = fixture.Child<QProgressBar>("ProgressBar");
+    bool waitCursorWhileQueued = false;
+    bool progressWhileQueued = false;
+    QObject::connect(&form.Model(), &QAbstractItemModel::rowsInserted, [&] {
+        waitCursorWhileQueued =
+            QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        progressWhileQueued = progress->isVisible();
+    });
+    WhenModalOpens<TFormNewSearch>([&data](TFormNewSearch* dialog) {
+        dialog->AddEntries({data.Path()});
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    fixture.Child<QAction>("NewSearch1")->trigger();
+    QCOMPARE(form.Model().Size(), 50);
+    QVERIFY(waitCursorWhileQueued);
+    QVERIFY(progressWhileQueued);
+    // Over once the rows are in.
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(progress->isHidden());
 }
 
 QTEST_MAIN(TestFormMain)

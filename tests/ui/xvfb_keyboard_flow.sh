@@ -2,8 +2,10 @@
 # Drives the window on a real X server (Xvfb with the openbox window manager) as a keyboard user
 # does, from a fresh start: New search, Add > Files... and Add > Folders... with typed paths, OK,
 # the pass, Ctrl+A, Ctrl+C, Ctrl+S, the Alt keys of the menus and the Find dialog; then once more
-# in German. Checks window titles, the clipboard's bytes, the saved report and the Find dialog's
-# place. Offscreen tests cannot see these: focus, keyboard grabs, popups and window frames.
+# in German; then Ctrl+F and F5 while a large file is searched. Checks window titles, the
+# clipboard's bytes, the saved report, the Find dialog's place, the program's icon on the windows
+# and that dialogs and boxes are owned by the main window. Offscreen tests cannot see these: focus,
+# keyboard grabs, popups, window frames and the properties the window manager reads.
 #
 # Usage: xvfb_keyboard_flow.sh VELMORA LANG_FOLDER [SCREENSHOT_FOLDER]
 # Exits 77 (skipped) when Xvfb, openbox, xdotool or xclip is missing.
@@ -81,10 +83,29 @@ printf 'http://c.example/\n' >"$data/latin/$(printf '\xe9t\xe9').htm"
 cp "$velmora" "$languages"/*.lng "$work/run/"
 
 start() {
-    (cd "$work/run" && LC_ALL=C.UTF-8 exec ./velmora) >"$work/velmora.log" 2>&1 &
+    (cd "$work/run" && LC_ALL=C.UTF-8 exec ./velmora "$@") >"$work/velmora.log" 2>&1 &
     app=$!
     pids+=("$app")
-    wait_title "Velmora Link Extractor"
+    eventually xdotool search --name '^Velmora Link Extractor$' || fail "the window did not open"
+    main_window=$(xdotool search --name '^Velmora Link Extractor$' | sed -n 1p)
+    # A box the start-up shows takes the focus at once.
+    [[ ${first_title:-} ]] || wait_title "Velmora Link Extractor"
+}
+
+# The active window carries the program's icon (_NET_WM_ICON, 32-bit ARGB images).
+has_icon() { xprop -id "$(xdotool getactivewindow)" _NET_WM_ICON | grep -q 'Icon ('; }
+check_icon() { eventually has_icon || fail "the window \"$(active_title)\" carries no icon"; }
+# The active window is owned by (transient for) the main window and asks for neither minimise nor
+# maximise (_MOTIF_WM_HINTS: no such function, no such button; openbox draws its buttons anyway).
+check_owned() {
+    local id functions decorations
+    id=$(xdotool getactivewindow)
+    xprop -id "$id" WM_TRANSIENT_FOR | grep -qi "$(printf '0x%x' "$main_window")" ||
+        fail "the window \"$(active_title)\" is not owned by the main window: $(xprop -id "$id" WM_TRANSIENT_FOR)"
+    read -r _ functions decorations _ < <(xprop -id "$id" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+    [[ -n $functions ]] && (((functions & 0x19) == 0 && (decorations & 0x61) == 0)) ||
+        fail "the window \"$(active_title)\" asks for minimise or maximise: $(xprop -id "$id" _MOTIF_WM_HINTS)"
+    check_icon
 }
 
 quit() {
@@ -95,8 +116,11 @@ quit() {
 
 # --- English -------------------------------------------------------------------------------
 start
+check_icon
+xprop -id "$main_window" WM_CLASS | grep -qi velmora || fail "the window's class does not name the program"
 key ctrl+n
 wait_title "New search"
+check_owned
 # The focus is on Add..., so Space opens its menu.
 key space Down Return
 wait_title "Open"
@@ -138,10 +162,11 @@ wait_title "New search"
 key Escape
 wait_title "Velmora Link Extractor"
 
-# Edit > Find... (the entry before Check links, the last), twice: the dialog's frame goes to the same
-# place each time, just below the Find button.
-key alt+e Up Up Return
+# Edit > Find... (by its access key), twice: the dialog's frame goes to the same place each time,
+# just below the Find button.
+key alt+e f
 wait_title "Find"
+check_owned
 first=$(settled_frame_top_left)
 shoot find
 key Escape
@@ -168,9 +193,43 @@ wait_title "Ergebnis speichern"
 shoot german-save
 key Escape
 wait_title "Velmora Link Extractor"
-key alt+b Up Up Return
-wait_title "Find"
+# The Find dialog's texts follow the interface language of the language file (Locale=de).
+key alt+b s
+wait_title "Suchen"
+shoot german-find
 key Escape
 wait_title "Velmora Link Extractor"
 quit alt+d
+
+# --- A large file, and a box -------------------------------------------------------------------
+printf 'LanguageFile=english.lng\r\n' >"$work/run/settings.ini"
+# A path that does not exist gives the error summary box, owned by the window.
+first_title=box start "$data/missing.txt"
+wait_title "Summary of errors"
+check_owned
+shoot owned-box
+key Return
+wait_title "Velmora Link Extractor"
+quit alt+f
+
+# Dense links, so that its search takes a while: the window answers meanwhile.
+big="$data/big.htm"
+head -c 250M < <(yes 'see http://big.example/a/b/c and http://big.example/d') >"$big"
+start "$big"
+# The pass starts a tick after the path is queued; Ctrl+F comes while the file is searched.
+sleep 0.3
+key ctrl+f
+wait_title "Find"
+key Escape ctrl+a ctrl+c
+shoot find-during-big-file
+eventually clipboard_has text/plain "$big" || fail "Ctrl+C during the search put nothing on the clipboard"
+clipboard_has text/plain "Status: Extracting..." ||
+    fail "the large file was already searched: the test proves nothing (make it larger)"
+# F5 is Stop: the row in flight is finished, and the pass then ends.
+key F5
+copy_shows_done() { key ctrl+a ctrl+c && sleep 0.3 && clipboard_has text/plain "Status: Done."; }
+eventually copy_shows_done || fail "the large file was not finished after Stop"
+shoot big-file-done
+quit alt+f
+rm -f "$big"
 echo "keyboard flow passed"
