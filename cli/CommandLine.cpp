@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/PhoneNumbers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
 
@@ -20,6 +21,8 @@ constexpr int kMaxJobs = 1024;
 constexpr OptionRow kOptionRows[] = {
     {"type", 't', OptionValue::SearchType, "what to look for", false},
     {"text", 'x', OptionValue::Text, "the literal text of the custom types", false},
+    {"tidy", 0, OptionValue::None, "links without the punctuation around them, numbers in E.164 form", false},
+    {"region", 0, OptionValue::Region, "the country whose phone numbers are read", false},
     {"format", 'f', OptionValue::Format, "what to write", false},
     {"no-header", 0, OptionValue::None, "leave out the CSV report's first line", false},
     {"with-filename", 'H', OptionValue::None, "put the file's name before each match", false},
@@ -70,6 +73,8 @@ constexpr int kNoHeader = LongOnlyCode("no-header");
 constexpr int kCompletions = LongOnlyCode("completions");
 constexpr int kMergeUnique = LongOnlyCode("merge-unique");
 constexpr int kColumn = LongOnlyCode("column");
+constexpr int kTidy = LongOnlyCode("tidy");
+constexpr int kRegion = LongOnlyCode("region");
 
 // getopt's tables: the long options, ended by a row of zeros, and the short ones, led by ":" so that
 // a missing value is told apart from an unknown option.
@@ -116,6 +121,23 @@ std::string CustomTypeNames() {
     for (size_t index = 0; index < names.size(); ++index) {
         joined += index == 0 ? "" : index + 1 == names.size() ? " and " : ", ";
         joined += names[index];
+    }
+    return joined;
+}
+
+bool ReadsPhoneNumbers(int searchType) {
+    const SearchKind kind = SearchTypeTable[searchType].kind;
+    return kind == SearchKind::Number || kind == SearchKind::CheckedNumber;
+}
+
+// "'phone', 'fax' and 'Phone number (checked)'": the types that read --region, quoted.
+std::string NumberTypeNames() {
+    std::string joined;
+    for (int type = 0; type < SearchTypeCount; ++type) {
+        if (ReadsPhoneNumbers(type)) {
+            joined += joined.empty() ? "" : ", ";
+            joined += "'" + std::string(SearchTypeTexts()[type]) + "'";
+        }
     }
     return joined;
 }
@@ -239,6 +261,16 @@ CommandLine ParseCommandLine(int argc, char** argv) {
                 line.customText = optarg;
                 haveText = true;
                 break;
+            case kTidy:
+                line.tidy = true;
+                break;
+            case kRegion:
+                if (!IsPhoneRegion(optarg)) {
+                    throw UsageError{"unknown region '" + std::string(optarg) +
+                                     "' (a two-letter country code such as DE, or '' for none)"};
+                }
+                line.region = NormalRegion(optarg);
+                break;
             case 'f':
                 if (std::string_view(optarg) == "check") {
                     line.check.enabled = true;
@@ -345,6 +377,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     if (!custom && haveText) {
         throw UsageError{"--text counts only for the types " + CustomTypeNames()};
     }
+    if (line.region && !ReadsPhoneNumbers(line.searchType)) {
+        throw UsageError{"--region counts only for the types " + NumberTypeNames()};
+    }
     return line;
 }
 
@@ -370,6 +405,13 @@ std::string HelpText() {
            "  -x, --text TEXT      the literal text that " +
            CustomTypeNames() +
            " look for\n"
+           "      --tidy           links as a reader means them: a link ends before the punctuation,\n"
+           "                       closing bracket or quote of the text around it, and its HTML\n"
+           "                       character references (&amp; &#38;) are read; numbers in E.164 form\n"
+           "                       (+4930123456) where they read as one\n"
+           "      --region XX      the country whose phone numbers 'phone', 'fax' with --tidy and\n"
+           "                       'Phone number (checked)' read (default: the locale's country;\n"
+           "                       '' for none: only numbers with a leading +)\n"
            "  -f, --format FORMAT  what to write:\n" +
            FormatHelp() +
            "                         check    each distinct link once with its verdict, as JSON Lines\n"
@@ -418,7 +460,9 @@ std::string HelpText() {
            "  find ~/site -name '*.html' -print0 | velmora-extract --files-from - -0 -f matches\n"
            "  velmora-extract -f csv --no-header --files-from batch2.list >> all.csv\n"
            "  velmora-extract --merge-unique batch1.hosts batch2.hosts > all.hosts\n"
-           "  velmora-extract --check ~/site             which links are alive, which are dead\n";
+           "  velmora-extract --check ~/site             which links are alive, which are dead\n"
+           "  velmora-extract -t 'Any link' --tidy -f unique ~/site   every link, tidied\n"
+           "  velmora-extract -t 'Phone number (checked)' --region DE --tidy ~/notes\n";
 }
 
 }  // namespace velmora::cli

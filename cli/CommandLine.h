@@ -16,7 +16,9 @@ namespace velmora::cli {
 struct CommandLine {
     int searchType = DefaultSearchType;
     std::string customText;
-    int extractDepth = 0;  // levels of compressed files and archives looked into
+    bool tidy = false;                  // --tidy: tidy links, numbers in E.164 form
+    std::optional<std::string> region;  // --region: the country of phone numbers; else the locale's
+    int extractDepth = 0;               // levels of compressed files and archives looked into
     ReportFormat format = ReportFormat::Text;
     bool formatGiven = false;  // -f named a format of the rows
     CheckCommand check;        // --check: the distinct links are checked and reported instead of the rows
@@ -34,7 +36,7 @@ struct CommandLine {
 };
 
 // What the value of an option is, so that a shell can complete it.
-enum class OptionValue { None, Text, SearchType, Format, File, LanguageFile, Jobs, ExtractDepth, Shell };
+enum class OptionValue { None, Text, SearchType, Format, File, LanguageFile, Jobs, ExtractDepth, Shell, Region };
 
 // One option of the command line, as getopt reads it and the shell completions offer it.
 struct OptionRow {

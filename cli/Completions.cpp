@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "core/PhoneNumbers.h"
 #include "core/ReportFormat.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -47,6 +48,9 @@ std::vector<std::string> ValueWords(OptionValue value) {
             break;
         case OptionValue::Shell:
             words = {"bash", "zsh"};
+            break;
+        case OptionValue::Region:
+            words = PhoneRegions();
             break;
         default:
             break;

@@ -23,6 +23,7 @@
 #include "cli/RowFeed.h"
 #include "cli/TerminalOutput.h"
 #include "cli/UsableCores.h"
+#include "core/PhoneNumbers.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "i18n/Language.h"
@@ -101,7 +102,8 @@ public:
                 "velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, "
                 "more slowly");
         }
-        m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText);
+        m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText,
+                                              {m_line.tidy, m_line.region.value_or(RegionOfLocale())});
         m_plan.extractDepth = m_line.extractDepth;
         m_plan.detail = DetailForReport(m_line.format, m_line.reportOptions);
         if (m_line.check.enabled) {

@@ -1,11 +1,15 @@
 #include "core/HostsReport.h"
 
 #include "core/LinkHost.h"
+#include "core/RefinedSearch.h"
 #include "core/patterns.h"
 
 namespace velmora {
 
 bool IsLinkPattern(std::string_view pattern) {
+    if (const std::optional<RefinedSearch> refined = ReadRefinedPattern(pattern)) {
+        return IsLinkSearchType(refined->searchType);
+    }
     for (int type = 0; type < LinkPatternCount; ++type) {
         if (SearchTypeTable[type].kind == SearchKind::Link && LinkPatterns[type] == pattern) {
             return true;

@@ -12,8 +12,8 @@
 
 namespace velmora {
 
-// True when pattern is the built-in pattern of a link search type: only the matches of those are
-// links. Numbers and the user's own texts have no host, whatever they look like.
+// True when pattern is the pattern of a link search type (tidy or not, "Any link" among them): only the matches of
+// those are links. Numbers and the user's own texts have no host, whatever they look like.
 bool IsLinkPattern(std::string_view pattern);
 
 class HostsPrinter final : public DistinctTextsPrinter {

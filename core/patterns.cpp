@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/PhoneNumbers.h"
+#include "core/RefinedSearch.h"
 #include "fileio/AppError.h"
 
 namespace velmora {
@@ -380,11 +383,20 @@ bool JitAvailable() {
 }
 
 bool StaysWithinLines(std::string_view pattern) {
+    if (IsRefinedPattern(pattern)) {
+        return ReadRefinedPattern(pattern).has_value();
+    }
     return ReadPlainPattern(pattern, nullptr);
 }
 
 // The items make one class, compiled as the search compiles, and each byte is matched against it.
 std::array<bool, 256> BytesOutsideMatches(std::string_view pattern) {
+    if (const std::optional<RefinedSearch> refined = ReadRefinedPattern(pattern)) {
+        // A tidy number is a match of the built-in pattern, whatever its form.
+        const bool numberType = SearchTypeTable[refined->searchType].kind == SearchKind::Number;
+        return numberType ? BytesOutsideMatches(LinkPatterns[refined->searchType])
+                          : BytesOutsideRefinedMatches(*refined);
+    }
     std::array<bool, 256> outside{};
     outside['\n'] = true;
     std::string items;
@@ -425,11 +437,16 @@ std::string EscapeRegExText(std::string_view text) {
     return escaped;
 }
 
-std::string PatternForSearchType(int searchType, std::string_view customText) {
-    if (searchType >= 0 && searchType < LinkPatternCount) {
+std::string PatternForSearchType(int searchType, std::string_view customText, const SearchChoices& choices) {
+    if (IsCustomSearchType(searchType) || searchType < 0 || searchType >= SearchTypeCount) {
+        return "(" + EscapeRegExText(customText) + ")";
+    }
+    if (searchType < LinkPatternCount && !choices.tidy) {
         return LinkPatterns[searchType];
     }
-    return "(" + EscapeRegExText(customText) + ")";
+    const SearchKind kind = SearchTypeTable[searchType].kind;
+    const bool readsNumbers = kind == SearchKind::CheckedNumber || (kind == SearchKind::Number && choices.tidy);
+    return RefinedPattern({searchType, choices.tidy, readsNumbers ? NormalRegion(choices.region) : std::string{}});
 }
 
 void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
@@ -438,6 +455,22 @@ void ExtractMatches(std::string_view text, const std::string& pattern, bool clea
         list.Clear();
     }
     if (text.empty()) {
+        return;
+    }
+    if (IsRefinedPattern(pattern)) {
+        const std::optional<RefinedSearch> refined = ReadRefinedPattern(pattern);
+        if (!refined) {
+            throw AppError("Cannot read the search \"" + pattern + "\".");
+        }
+        if (SearchTypeTable[refined->searchType].kind != SearchKind::Number) {
+            CollectRefinedMatches(text, *refined, list, textOffset);
+        } else if (refined->tidy) {
+            MatchList written;
+            CachedPattern(LinkPatterns[refined->searchType]).Collect(text, written, textOffset);
+            AppendTidyNumbers(written, refined->region, list);
+        } else {
+            CachedPattern(LinkPatterns[refined->searchType]).Collect(text, list, textOffset);
+        }
         return;
     }
     CachedPattern(pattern).Collect(text, list, textOffset);

@@ -8,55 +8,9 @@
 #include <string_view>
 
 #include "core/MatchList.h"
+#include "core/SearchTypes.h"
 
 namespace velmora {
-
-// What a search type looks for: a link of one scheme, a phone or fax number, or the user's own text.
-enum class SearchKind { Link, Number, CustomText };
-
-// One search type: the item text that the New Search dialog lists and velmora-extract's -t takes (no
-// language file replaces it), and what it looks for. A link type's text is also its scheme, which
-// holds no character special in a regular expression.
-struct SearchTypeRow {
-    std::string_view text;
-    SearchKind kind;
-};
-
-// Every search type, in the order of the dialog's list: a search type is an index into this table.
-// Adding a type is one row; the custom types stay last, since the built-in patterns are indexed by type.
-inline constexpr std::array SearchTypeTable = {
-    SearchTypeRow{"file://", SearchKind::Link},
-    SearchTypeRow{"ftp://", SearchKind::Link},
-    SearchTypeRow{"gopher://", SearchKind::Link},
-    SearchTypeRow{"http://", SearchKind::Link},
-    SearchTypeRow{"https://", SearchKind::Link},
-    SearchTypeRow{"mailto:", SearchKind::Link},
-    SearchTypeRow{"news:", SearchKind::Link},
-    SearchTypeRow{"telnet:", SearchKind::Link},
-    SearchTypeRow{"wais:", SearchKind::Link},
-    SearchTypeRow{"phone", SearchKind::Number},
-    SearchTypeRow{"fax", SearchKind::Number},
-    SearchTypeRow{"Custom Link", SearchKind::CustomText},
-    SearchTypeRow{"Custom Text", SearchKind::CustomText},
-};
-
-inline constexpr int SearchTypeCount = static_cast<int>(SearchTypeTable.size());
-inline constexpr int DefaultSearchType = 3;  // "http://"
-
-// The types with a built-in pattern: every type before the first custom one.
-inline constexpr int LinkPatternCount = [] {
-    int count = 0;
-    while (count < SearchTypeCount && SearchTypeTable[count].kind != SearchKind::CustomText) {
-        ++count;
-    }
-    return count;
-}();
-
-// True for the types that search for the user's own text (the dialog shows its text field for them).
-constexpr bool IsCustomSearchType(int searchType) {
-    return searchType >= 0 && searchType < SearchTypeCount &&
-           SearchTypeTable[searchType].kind == SearchKind::CustomText;
-}
 
 // The item texts of the search types, in index order.
 const std::array<std::string_view, SearchTypeCount>& SearchTypeTexts();
@@ -85,26 +39,37 @@ bool JitAvailable();
 // Makes every regular-expression metacharacter of text literal by a backslash before it.
 std::string EscapeRegExText(std::string_view text);
 
-// The pattern every row of a search carries. customText counts only for the two custom types.
-std::string PatternForSearchType(int searchType, std::string_view customText);
+// What a user chooses beside the search type. tidy: links cut where the text around them begins and
+// their HTML character references read, numbers in their E.164 form (no effect on the custom types).
+// region: the country whose phone numbers a number type reads ("DE"; empty for none).
+struct SearchChoices {
+    bool tidy = false;
+    std::string region;
+};
+
+// The pattern every row of a search carries. customText counts only for the two custom types. A
+// built-in type without tidy has its built-in pattern; the other types and tidy have a refined one.
+std::string PatternForSearchType(int searchType, std::string_view customText, const SearchChoices& choices = {});
 
 // True when the pattern is built only of literal bytes other than LF, escaped punctuation, \d, \w,
 // classes of those, groups, alternatives and the quantifiers * + ? (greedy or lazy), as every
 // pattern a search can be given is. Such a pattern can neither match a line end nor look at any
 // byte beyond its match, nor look back, so a search that begins just after a line end is
-// independent of everything before it.
+// independent of everything before it. True as well for a refined search (core/RefinedSearch),
+// which holds no line end and reads a byte beside a match only as BytesOutsideMatches allows.
 bool StaysWithinLines(std::string_view pattern);
 
 // For a pattern that StaysWithinLines: true for each byte that no match of it can hold, line end
 // among them. A search that begins just after such a byte finds what a search from the front finds
 // from there on, so a large file can be cut there into parts searched apart. Case and the locale's
-// \d and \w count as in the search. For any other pattern only the line end is marked.
+// \d and \w count as in the search. For a refined search, the bytes it marks as safe. For any other
+// pattern only the line end is marked.
 std::array<bool, 256> BytesOutsideMatches(std::string_view pattern);
 
 // Runs pattern over text (any bytes, zero bytes included) and appends every captured text to
 // list, leftmost first and without overlap; with clearFirst the list is emptied first. Each text
 // is recorded at its offset in text plus textOffset, the place of text in a larger one (a group that
-// took no part at the offset of its match).
+// took no part at the offset of its match). A refined pattern runs its refined search.
 // Throws AppError when the pattern does not compile or the library fails during the search.
 void ExtractMatches(std::string_view text, const std::string& pattern, bool clearFirst, MatchList& list,
                     uint64_t textOffset = 0);

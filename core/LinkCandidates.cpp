@@ -1,0 +1,242 @@
+#include "core/LinkCandidates.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+constexpr std::string_view kWideAscii =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~:/?#[]@!$&'()*+,;=%";
+constexpr std::string_view kClassicPunctuation = "$+%~/?;:@&=.-_";
+
+// The bytes of a body, ASCII only for the wide one (its non-ASCII characters are read as UTF-8).
+// The classic one takes the word characters of the locale, as the built-in patterns' \w does.
+const std::array<bool, 256>& BodyBytes(LinkBody body) {
+    static const std::array<bool, 256> wide = [] {
+        std::array<bool, 256> bytes{};
+        for (const char c : kWideAscii) {
+            bytes[static_cast<unsigned char>(c)] = true;
+        }
+        return bytes;
+    }();
+    static const std::array<bool, 256> classic = [] {
+        std::array<bool, 256> bytes{};
+        for (int c = 0; c < 256; ++c) {
+            bytes[c] = std::isalnum(c) != 0;
+        }
+        for (const char c : kClassicPunctuation) {
+            bytes[static_cast<unsigned char>(c)] = true;
+        }
+        return bytes;
+    }();
+    return body == LinkBody::Wide ? wide : classic;
+}
+
+bool IsSchemeByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && (std::isalnum(byte) != 0 || c == '+' || c == '-' || c == '.');
+}
+
+bool IsAsciiLetter(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && std::isalpha(byte) != 0;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Non-ASCII characters that end a wide body: spaces, quotation marks and sentence punctuation,
+// which stand around links in text far more often than in them.
+bool EndsWideBody(char32_t c) {
+    return c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3002) ||
+           c == 0xFEFF || (c >= 0xFF01 && c <= 0xFF0F);
+}
+
+// The length of the valid UTF-8 character at text[at] that a wide body may hold, or 0.
+std::size_t WideCharacterLength(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+    if (overlong || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) || EndsWideBody(c)) {
+        return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
+std::size_t LinkBodyEnd(std::string_view text, std::size_t begin, LinkBody body) {
+    const std::array<bool, 256>& bytes = BodyBytes(body);
+    std::size_t at = begin;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (bytes[byte]) {
+            ++at;
+        } else if (body == LinkBody::Wide && byte >= 0x80) {
+            const std::size_t length = WideCharacterLength(text, at);
+            if (length == 0) {
+                break;
+            }
+            at += length;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+std::array<bool, 256> BytesOutsideLinks(LinkBody body, bool openers) {
+    const std::array<bool, 256>& bytes = BodyBytes(body);
+    std::array<bool, 256> outside{};
+    for (int c = 0; c < 256; ++c) {
+        // A wide body may hold any byte from 128 on, as part of a character.
+        outside[c] = !bytes[c] && !(body == LinkBody::Wide && c >= 0x80) && !IsSchemeByte(static_cast<char>(c));
+    }
+    if (openers) {
+        for (const char c : std::string_view("\"'<([{")) {
+            outside[static_cast<unsigned char>(c)] = false;
+        }
+    }
+    outside['\n'] = true;
+    return outside;
+}
+
+LinkFinder::LinkFinder(std::string_view text, std::string_view scheme, LinkBody body)
+    : m_text(text), m_scheme(scheme), m_body(body) {}
+
+std::optional<FoundLink> LinkFinder::Next(std::size_t from) {
+    return m_scheme.empty() ? NextOfAnyScheme(from) : NextOfScheme(from);
+}
+
+// The place of needle at or after from, kept in cached until the search passes it. A search that
+// begins just after a byte outside links sees that byte as it sees the start of the text.
+std::size_t LinkFinder::NextHit(std::size_t& cached, std::size_t from, std::string_view needle) const {
+    if (cached != kUnknown && (cached == kNone || cached >= from)) {
+        return cached;
+    }
+    if (from >= m_text.size()) {
+        return cached = kNone;
+    }
+    const void* found = needle.size() == 1
+                            ? std::memchr(m_text.data() + from, needle[0], m_text.size() - from)
+                            : memmem(m_text.data() + from, m_text.size() - from, needle.data(), needle.size());
+    cached = found == nullptr ? kNone : static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
+    return cached;
+}
+
+std::optional<FoundLink> LinkFinder::WithBody(std::size_t begin, std::size_t schemeLength) const {
+    const std::size_t end = LinkBodyEnd(m_text, begin + schemeLength, m_body);
+    if (end == begin + schemeLength) {
+        return std::nullopt;
+    }
+    return FoundLink{begin, end, schemeLength};
+}
+
+std::optional<FoundLink> LinkFinder::NextOfScheme(std::size_t from) {
+    const char first = m_scheme[0];
+    const char lower[2] = {static_cast<char>(std::tolower(static_cast<unsigned char>(first))), 0};
+    const char upper[2] = {static_cast<char>(std::toupper(static_cast<unsigned char>(first))), 0};
+    for (std::size_t at = from;;) {
+        const std::size_t lowerHit = NextHit(m_nextLower, at, std::string_view(lower, 1));
+        const std::size_t upperHit = NextHit(m_nextUpper, at, std::string_view(upper, 1));
+        const std::size_t hit = std::min(lowerHit, upperHit);
+        if (hit == kNone) {
+            return std::nullopt;
+        }
+        if (EqualIgnoringCase(m_text.substr(hit, m_scheme.size()), m_scheme)) {
+            if (auto link = WithBody(hit, m_scheme.size())) {
+                return link;
+            }
+        }
+        at = hit + 1;
+    }
+}
+
+// A colon ends a scheme: "scheme://" with the scheme's bytes before it, or one of the slashless
+// schemes. The scheme reaches back no further than from, and begins with a letter.
+std::optional<FoundLink> LinkFinder::LinkAtColon(std::size_t colon, std::size_t from) const {
+    if (m_text.substr(colon + 1, 2) == "//") {
+        std::size_t begin = colon;
+        while (begin > from && IsSchemeByte(m_text[begin - 1])) {
+            --begin;
+        }
+        while (begin < colon && !IsAsciiLetter(m_text[begin])) {
+            ++begin;
+        }
+        if (begin == colon) {
+            return std::nullopt;
+        }
+        return WithBody(begin, colon + 3 - begin);
+    }
+    for (const std::string_view scheme : SlashlessSchemes) {
+        const std::size_t name = scheme.size() - 1;
+        if (colon >= from + name && EqualIgnoringCase(m_text.substr(colon - name, name), scheme.substr(0, name))) {
+            return WithBody(colon - name, scheme.size());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<FoundLink> LinkFinder::NextOfAnyScheme(std::size_t from) {
+    for (std::size_t at = from;;) {
+        const std::size_t colon = NextHit(m_nextColon, at, ":");
+        // "www." is found by its last three bytes, in lower or upper case, and its first one checked.
+        std::size_t www = std::min(NextHit(m_nextWww, at + 1, "ww."), NextHit(m_nextWwwUpper, at + 1, "WW."));
+        if (www != kNone) {
+            --www;
+        }
+        const std::size_t hit = std::min(colon, www);
+        if (hit == kNone) {
+            return std::nullopt;
+        }
+        if (hit == colon) {
+            if (auto link = LinkAtColon(colon, from)) {
+                return link;
+            }
+        } else if ((m_text[www] == 'w' || m_text[www] == 'W') &&
+                   (www == 0 || !(IsSchemeByte(m_text[www - 1]) || m_text[www - 1] == '_' || m_text[www - 1] == '@'))) {
+            if (auto link = WithBody(www, 4)) {
+                return link;
+            }
+        }
+        at = hit + 1;
+    }
+}
+
+}  // namespace velmora
