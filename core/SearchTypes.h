@@ -53,6 +53,15 @@ inline constexpr int LinkPatternCount = [] {
     return count;
 }();
 
+// The first type after the custom ones: it and those after it are searched as refined searches only.
+inline constexpr int FirstRefinedSearchType = [] {
+    int type = LinkPatternCount;
+    while (type < SearchTypeCount && SearchTypeTable[type].kind == SearchKind::CustomText) {
+        ++type;
+    }
+    return type;
+}();
+
 // True for the types that search for the user's own text (the dialog shows its text field for them).
 constexpr bool IsCustomSearchType(int searchType) {
     return searchType >= 0 && searchType < SearchTypeCount &&

@@ -114,6 +114,10 @@ inline std::vector<std::string_view> CollectReferenceForType(std::string_view te
             return CollectReference(text, MatchNumber, {});
         case velmora::SearchKind::CustomText:
             break;
+        case velmora::SearchKind::AnyLink:
+        case velmora::SearchKind::EmailAddress:
+        case velmora::SearchKind::CheckedNumber:
+            return {};  // no reference rule: only the types before FirstRefinedSearchType have one
     }
     return CollectReference(text, MatchLiteral, custom);
 }

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
     fuzzing::FuzzInput input(data, size);
-    const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
+    const int searchType = static_cast<int>(input.TakeByte() % FirstRefinedSearchType);
     const std::string_view custom = IsCustomSearchType(searchType) ? input.TakeShortString() : std::string_view{};
     const std::string_view text = input.TakeRest();
     MatchList matches;

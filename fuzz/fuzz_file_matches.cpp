@@ -25,11 +25,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace velmora;
     fuzzing::FuzzInput input(data, size);
-    const int searchType = static_cast<int>(input.TakeByte() % SearchTypeCount);
+    // The high bit of the type's byte asks for tidy results.
+    const uint8_t typeByte = input.TakeByte();
+    const int searchType = static_cast<int>(typeByte % SearchTypeCount);
+    const SearchChoices choices{typeByte >= 128, "DE"};
     const std::size_t blockBytes = 1 + input.TakeByte() % 64;
     const std::string_view custom = IsCustomSearchType(searchType) ? input.TakeShortString() : std::string_view{};
     const std::string_view content = input.TakeRest();
-    const std::string pattern = PatternForSearchType(searchType, custom);
+    const std::string pattern = PatternForSearchType(searchType, custom, choices);
 
     fuzzing::InputFile().Hold(content);
     MatchList whole;

@@ -11,6 +11,7 @@
 
 #include "PlaceReference.h"
 #include "TempDir.h"
+#include "ThreadsForParts.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
@@ -23,6 +24,7 @@ using testing::Offsets;
 using testing::RecordedPlaces;
 using testing::ReferencePlaces;
 using testing::TempDir;
+using testing::ThreadsForParts;
 using testing::WithoutContext;
 
 std::vector<std::string> Lines(const MatchList& list) {
@@ -193,28 +195,6 @@ TEST(ExtractFileMatches, FileThatNeverEndsIsCut) {
         EXPECT_NO_THROW(ExtractFileMatches(path, pattern, found)) << pattern;
     }
 }
-
-// Runs the parts of a file on threads of its own, started in reverse order, so that no part can
-// rely on another having been searched before it.
-class ThreadsForParts final : public PartRunner {
-public:
-    explicit ThreadsForParts(size_t threads) : m_threads(threads) {}
-    size_t Threads() const override { return m_threads; }
-    void RunParts(size_t count, const std::function<void(size_t)>& searchPart) override {
-        partsRun += count;
-        std::vector<std::thread> threads;
-        for (size_t part = count; part-- > 0;) {
-            threads.emplace_back([&searchPart, part] { searchPart(part); });
-        }
-        for (std::thread& thread : threads) {
-            thread.join();
-        }
-    }
-    size_t partsRun = 0;
-
-private:
-    size_t m_threads;
-};
 
 // Large files cut into parts give exactly the matches of one search from the front, wherever the
 // bytes that no match can hold fall: before, at and after a cut, a run of others across several

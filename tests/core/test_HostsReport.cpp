@@ -26,10 +26,13 @@ ResultRow RowOfType(int searchType, std::initializer_list<std::string_view> matc
     return row;
 }
 
-TEST(HostsReport, OnlyTheBuiltInLinkPatternsAreLinks) {
+TEST(HostsReport, OnlyTheLinkTypesAreLinks) {
     for (int type = 0; type < SearchTypeCount; ++type) {
-        const bool link = SearchTypeTable[type].kind == SearchKind::Link;
-        EXPECT_EQ(IsLinkPattern(PatternForSearchType(type, "http://")), link) << type;
+        const SearchKind kind = SearchTypeTable[type].kind;
+        const bool link = kind == SearchKind::Link || kind == SearchKind::AnyLink;
+        for (const bool tidy : {false, true}) {
+            EXPECT_EQ(IsLinkPattern(PatternForSearchType(type, "http://", {tidy, "DE"})), link) << type << tidy;
+        }
     }
     EXPECT_FALSE(IsLinkPattern("(http://)"));
     EXPECT_FALSE(IsLinkPattern(""));

@@ -36,13 +36,22 @@ TEST(SearchTypeTable, BuiltInPatternsFollowTheirKindWithoutStartUp) {
                 break;
             case SearchKind::CustomText:
                 EXPECT_EQ(pattern, R"((a\.b))") << type;
-                EXPECT_EQ(type, LinkPatternCount + customTypes++) << "custom types come last";
+                EXPECT_EQ(type, LinkPatternCount + customTypes++) << "custom types follow the built-in ones";
+                break;
+            case SearchKind::AnyLink:
+            case SearchKind::EmailAddress:
+            case SearchKind::CheckedNumber:
+                EXPECT_GE(type, FirstRefinedSearchType) << "types without a pattern come after the custom ones";
+                EXPECT_TRUE(StaysWithinLines(pattern)) << type;
+                EXPECT_TRUE(BytesOutsideMatches(pattern)['\n']) << type;
                 break;
         }
         EXPECT_EQ(IsCustomSearchType(type), row.kind == SearchKind::CustomText) << type;
     }
-    EXPECT_EQ(customTypes, SearchTypeCount - LinkPatternCount);
-    EXPECT_EQ(SearchTypeCount, 13);
+    EXPECT_EQ(customTypes, FirstRefinedSearchType - LinkPatternCount);
+    // Settings and saved files keep a type's index: new types only ever join at the end.
+    EXPECT_EQ(SearchTypeCount, 16);
+    EXPECT_EQ(FirstRefinedSearchType, 13);
     EXPECT_EQ(LinkPatternCount, 11);
 }
 
