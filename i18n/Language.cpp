@@ -106,6 +106,8 @@ constexpr std::array<LanguageKeyRow, LanguageKeyRowCount> KeyTable = {{
     ToEntry("Cancel", "captionCancel"),
     ToEntry("Files", "captionFilesItem"),
     ToEntry("Folders", "captionFoldersItem"),
+    ToEntry("TidyLinks", "captionTidyLinks"),
+    ToEntry("Region", "captionRegion"),
 }};
 
 }  // namespace

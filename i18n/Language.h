@@ -1,4 +1,4 @@
-// Language files: the fixed table of 52 keys and targets, and ApplyLanguage, which writes the
+// Language files: the fixed table of 54 keys and targets, and ApplyLanguage, which writes the
 // window's captions through LanguageTargets and the message table directly.
 #pragma once
 
@@ -51,7 +51,7 @@ public:
     virtual ~LanguageTargets() = default;
     virtual void SetControlText(ControlTarget target, const std::string& text) = 0;
     // The value of the file's "Locale" line (such as "de"), empty when it has none: the locale of
-    // the texts that the window toolkit itself shows. Written after the 52 targets.
+    // the texts that the window toolkit itself shows. Written after the 54 targets.
     virtual void SetLanguageLocale(const std::string& localeName) { static_cast<void>(localeName); }
 };
 
@@ -62,12 +62,12 @@ struct LanguageKeyRow {
     ControlTarget control;          // when isControl
     std::string_view messageEntry;  // when not isControl: the entry's name in the message table
 };
-inline constexpr int LanguageKeyRowCount = 52;
+inline constexpr int LanguageKeyRowCount = 54;
 
 const std::array<LanguageKeyRow, LanguageKeyRowCount>& LanguageKeyTable();
 
 // Applies the language file at path (relative to the current directory). A path that names no
-// regular file changes nothing. Otherwise every one of the 52 targets is written, in table order, a
+// regular file changes nothing. Otherwise every one of the 54 targets is written, in table order, a
 // missing key giving empty text; controls may be null (no window). The line "Locale" is not a key
 // of the table: its value (or empty text) goes to controls' SetLanguageLocale. Throws AppError when
 // the file exists but cannot be read, before any target is written.

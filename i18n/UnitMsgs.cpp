@@ -38,6 +38,8 @@ const std::vector<std::pair<std::string_view, EntryField>>& EntryFields() {
         VELMORA_ENTRY(captionCancel),
         VELMORA_ENTRY(captionFilesItem),
         VELMORA_ENTRY(captionFoldersItem),
+        VELMORA_ENTRY(captionTidyLinks),
+        VELMORA_ENTRY(captionRegion),
     };
     return fields;
 }

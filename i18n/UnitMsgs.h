@@ -41,6 +41,8 @@ struct MessageTable {
     std::string captionCancel = "Cancel";
     std::string captionFilesItem = "Files...";
     std::string captionFoldersItem = "Folders...";
+    std::string captionTidyLinks = "Tidy links";
+    std::string captionRegion = "Region";
 };
 
 // The one table of the process.

@@ -34,6 +34,9 @@
 
 namespace {
 
+// settings.ini remembers the New Search dialog's "Tidy links" under this key ("1": on).
+constexpr const char* TidyLinksKey = "TidyLinks";
+
 constexpr const char* HomePageAddress = "https://velmora.example/";
 
 }  // namespace
@@ -61,6 +64,7 @@ TFormMain::TFormMain(std::string executableFolder, QWidget* parent)
     Guarded([this] { FormCreate(); });
 
     FormNewSearch = new TFormNewSearch(this);
+    FormNewSearch->SetTidyLinks(m_settings && m_settings->list.Value(TidyLinksKey) == "1");
 }
 
 TFormMain::~TFormMain() {
@@ -108,6 +112,14 @@ void TFormMain::ContinueOnError1Click() {
     }
     // Off is the default and writes no line, so that the file stays as it was without the choice.
     m_settings->list.SetValue(ContinueOnErrorKey, ContinueOnError1->isChecked() ? "1" : "");
+}
+
+void TFormMain::RememberTidyLinks(bool tidy) {
+    if (!m_settings) {
+        m_settings.emplace();
+    }
+    // As with ContinueOnError, off writes no line.
+    m_settings->list.SetValue(TidyLinksKey, tidy ? "1" : "");
 }
 
 void TFormMain::SaveSettings() {
@@ -427,7 +439,9 @@ void TFormMain::btnNewSearchClick() {
     if (FormNewSearch->exec() != QDialog::Accepted) {
         return;
     }
-    const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText());
+    RememberTidyLinks(FormNewSearch->TidyLinks());
+    const std::string pattern = velmora::PatternForSearchType(FormNewSearch->SearchType(), FormNewSearch->CustomText(),
+                                                              FormNewSearch->Choices());
     const int extractDepth = FormNewSearch->ExtractDepth();
     // The rows of one search go into the list in one insertion; they are all in before anything
     // else can happen, since the expansion lets no message through. Rows found before a failing
@@ -491,7 +505,8 @@ void TFormMain::WMDropFiles(const std::vector<std::string>& paths) {
     // holds at this moment.
     const std::string pattern = velmora::PatternForSearchType(
         FormNewSearch != nullptr ? FormNewSearch->SearchType() : velmora::DefaultSearchType,
-        FormNewSearch != nullptr ? FormNewSearch->CustomText() : std::string());
+        FormNewSearch != nullptr ? FormNewSearch->CustomText() : std::string(),
+        FormNewSearch != nullptr ? FormNewSearch->Choices() : velmora::SearchChoices{});
     QueueFiles(dropped.files, pattern, FormNewSearch != nullptr ? FormNewSearch->ExtractDepth() : 0);
     if (!m_running) {
         SetRunning(true);

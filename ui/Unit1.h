@@ -126,6 +126,8 @@ private:
     void FinishFailedRow(velmora::ResultRow& row, const std::string& message, uint32_t elapsed);
     // Reads and writes the settings of the window's own beyond the language file.
     void ReadOwnSettings();
+    // Keeps the New Search dialog's "Tidy links" for the next run.
+    void RememberTidyLinks(bool tidy);
     void LoadSettings();
     void SaveSettings();
     // The tool bar's icons as designed, set when the tool bar is built.

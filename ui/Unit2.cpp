@@ -1,6 +1,7 @@
 #include "ui/Unit2.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -14,11 +15,13 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/PhoneNumbers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
 #include "ui/ChooseFolder.h"
@@ -106,6 +109,14 @@ void TFormNewSearch::CreateSearchControls() {
     edExtractDepth->setFixedWidth(49);
     UpDown1 = new TUpDown(edExtractDepth, 0, velmora::MaxExtractDepth, this);
     UpDown1->setObjectName(QStringLiteral("UpDown1"));
+    chkTidyLinks = new QCheckBox(QStringLiteral("Tidy links"), this);
+    chkTidyLinks->setObjectName(QStringLiteral("chkTidyLinks"));
+    edRegion = new QLineEdit(QString::fromStdString(velmora::RegionOfLocale()), this);
+    edRegion->setObjectName(QStringLiteral("edRegion"));
+    edRegion->setFixedWidth(40);
+    edRegion->setMaxLength(2);
+    edRegion->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Za-z]{0,2}")), edRegion));
     btnOK = MakeButton(this, "btnOK", "OK");
     btnOK->setDefault(true);
     btnCancel = MakeButton(this, "btnCancel", "Cancel");
@@ -117,7 +128,10 @@ void TFormNewSearch::CreateSearchControls() {
     lblSearchType->setObjectName(QStringLiteral("lblSearchType"));
     lblExtractDepth = new QLabel(QStringLiteral("Extract depth"), this);
     lblExtractDepth->setObjectName(QStringLiteral("lblExtractDepth"));
-    for (QLabel* label : {lblSearchType, lblExtractDepth}) {
+    lblRegion = new QLabel(QStringLiteral("Region"), this);
+    lblRegion->setObjectName(QStringLiteral("lblRegion"));
+    lblRegion->setBuddy(edRegion);
+    for (QLabel* label : {lblSearchType, lblExtractDepth, lblRegion}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextFormat(Qt::PlainText);
     }
@@ -134,11 +148,18 @@ void TFormNewSearch::CreateLayout() {
     auto* search = new QGridLayout;
     search->addWidget(lblSearchType, 0, 0);
     search->addWidget(cbSearchType, 0, 1);
+    // The custom text and the region share the place beside the type: no type reads both.
+    auto* region = new QHBoxLayout;
+    region->addWidget(lblRegion);
+    region->addWidget(edRegion);
+    region->addStretch(1);
     search->addWidget(edSearchText, 0, 2);
+    search->addLayout(region, 0, 2);
     search->setColumnStretch(3, 1);
     search->addWidget(btnOK, 0, 4);
     search->addWidget(lblExtractDepth, 1, 0);
     search->addLayout(depth, 1, 1);
+    search->addWidget(chkTidyLinks, 1, 2);
     search->addWidget(btnCancel, 1, 4);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -150,8 +171,10 @@ void TFormNewSearch::CreateLayout() {
     setTabOrder(btnClear, lbFiles);
     setTabOrder(lbFiles, cbSearchType);
     setTabOrder(cbSearchType, edSearchText);
-    setTabOrder(edSearchText, edExtractDepth);
-    setTabOrder(edExtractDepth, btnOK);
+    setTabOrder(edSearchText, edRegion);
+    setTabOrder(edRegion, edExtractDepth);
+    setTabOrder(edExtractDepth, chkTidyLinks);
+    setTabOrder(chkTidyLinks, btnOK);
     setTabOrder(btnOK, btnCancel);
 }
 
@@ -226,6 +249,18 @@ std::string TFormNewSearch::CustomText() const {
     return edSearchText->text().toLocal8Bit().toStdString();
 }
 
+velmora::SearchChoices TFormNewSearch::Choices() const {
+    return {TidyLinks(), velmora::NormalRegion(edRegion->text().toStdString())};
+}
+
+bool TFormNewSearch::TidyLinks() const {
+    return chkTidyLinks->isChecked();
+}
+
+void TFormNewSearch::SetTidyLinks(bool tidy) {
+    chkTidyLinks->setChecked(tidy);
+}
+
 int TFormNewSearch::ExtractDepth() const {
     const QString text = edExtractDepth->text();
     bool isNumber = !text.isEmpty();
@@ -238,6 +273,19 @@ int TFormNewSearch::ExtractDepth() const {
 
 void TFormNewSearch::accept() {
     UpDown1->SetPosition(ExtractDepth());
+    const std::string region = edRegion->text().toStdString();
+    if (!velmora::IsPhoneRegion(region)) {
+        QMessageBox box(QMessageBox::Warning, windowTitle(),
+                        QStringLiteral("\"%1\" is no region of phone numbers. Give a country code such as DE, or "
+                                       "leave the field empty.")
+                            .arg(QString::fromStdString(velmora::NormalRegion(region))),
+                        QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        edRegion->setFocus();
+        return;
+    }
+    edRegion->setText(QString::fromStdString(velmora::NormalRegion(region)));
     QDialog::accept();
 }
 
@@ -258,6 +306,8 @@ void TFormNewSearch::ApplyCaptions(const velmora::MessageTable& messages) {
     btnClear->setText(DisplayText(messages.captionClear));
     lblSearchType->setText(DisplayText(messages.captionSearchType));
     lblExtractDepth->setText(DisplayText(messages.captionExtractDepth));
+    chkTidyLinks->setText(DisplayText(messages.captionTidyLinks));
+    lblRegion->setText(DisplayText(messages.captionRegion));
     btnOK->setText(DisplayText(messages.captionOK));
     btnCancel->setText(DisplayText(messages.captionCancel));
     Files1->setText(DisplayText(messages.captionFilesItem));
@@ -315,5 +365,8 @@ void TFormNewSearch::btnClearClick() {
 }
 
 void TFormNewSearch::cbSearchTypeChange() {
-    edSearchText->setVisible(velmora::IsCustomSearchType(cbSearchType->currentIndex()));
+    const bool custom = velmora::IsCustomSearchType(cbSearchType->currentIndex());
+    edSearchText->setVisible(custom);
+    lblRegion->setVisible(!custom);
+    edRegion->setVisible(!custom);
 }

@@ -1,5 +1,6 @@
 // The New Search dialog: the files and folders of a search, its search type and, for the two custom
-// types, its text. Created once, it keeps all of that from one search to the next.
+// types, its text; whether links come tidy, and the country whose phone numbers are read. Created
+// once, it keeps all of that from one search to the next.
 #pragma once
 
 #include <QDialog>
@@ -8,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
 
+class QCheckBox;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -32,6 +35,10 @@ public:
     std::vector<std::string> Entries() const;
     int SearchType() const;
     std::string CustomText() const;
+    // Tidy links and the region, as the search takes them (the region in upper case).
+    velmora::SearchChoices Choices() const;
+    bool TidyLinks() const;
+    void SetTidyLinks(bool tidy);
     // How deep a search looks inside compressed files and archives: the whole number from 0 to 100
     // that the field shows; any other text counts as 0.
     int ExtractDepth() const;
@@ -52,7 +59,8 @@ public:
 
 public:
     void setVisible(bool visible) override;
-    // OK: a field that shows no depth shows 0 again, the depth the search takes.
+    // OK: a field that shows no depth shows 0 again, the depth the search takes. A region that no
+    // country has keeps the dialog open with a message.
     void accept() override;
 
 private:
@@ -73,6 +81,9 @@ private:
     QComboBox* cbSearchType = nullptr;
     QLineEdit* edSearchText = nullptr;
     QLineEdit* edExtractDepth = nullptr;
+    QCheckBox* chkTidyLinks = nullptr;
+    QLabel* lblRegion = nullptr;
+    QLineEdit* edRegion = nullptr;
     QPushButton* btnOK = nullptr;
     QPushButton* btnCancel = nullptr;
     TUpDown* UpDown1 = nullptr;

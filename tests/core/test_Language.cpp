@@ -111,9 +111,9 @@ TEST(LanguageKeyTable, CoversEveryTargetOnceWithTheKnownKeys) {
             EXPECT_TRUE(entries.insert(row.messageEntry).second) << row.messageEntry;
         }
     }
-    EXPECT_EQ(keys.size(), 44u);
+    EXPECT_EQ(keys.size(), 46u);
     EXPECT_EQ(controls.size(), static_cast<size_t>(ControlTargetCount));
-    EXPECT_EQ(entries.size(), 24u);
+    EXPECT_EQ(entries.size(), 26u);
     EXPECT_EQ(entries.count("msgConfirmEntryDeletion"), 0u);
     EXPECT_EQ(entries.count("titleConfirmEntryDeletion"), 0u);
 
@@ -210,7 +210,7 @@ TEST_F(ApplyLanguageTest, SecondFileEmptiesWhatTheFirstSetAndItLacks) {
 }
 
 // The "Locale" line names the locale of the toolkit's own texts; it is no key of the table, and a
-// file without it gives empty text (the system's locale). It comes after the 52 targets, once a load.
+// file without it gives empty text (the system's locale). It comes after the 54 targets, once a load.
 TEST_F(ApplyLanguageTest, LocaleLineGoesToTheWindowAfterTheTargets) {
     const struct {
         const char* file;

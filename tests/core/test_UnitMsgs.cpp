@@ -36,6 +36,8 @@ TEST(MessageTable, DefaultsReadableByName) {
         {"captionCancel", "Cancel"},
         {"captionFilesItem", "Files..."},
         {"captionFoldersItem", "Folders..."},
+        {"captionTidyLinks", "Tidy links"},
+        {"captionRegion", "Region"},
     };
     EXPECT_EQ(MessageEntryNames().size(), std::size(cases));
     for (const auto& c : cases) {

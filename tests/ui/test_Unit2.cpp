@@ -1,5 +1,6 @@
 // The New Search dialog driven through its real widgets, and the searches it starts in the main
 // window: composing, confirming, cancelling, captions, the spinner, the file dialog and drops.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -72,6 +73,8 @@ private slots:
     void customTypesShowTheTextBox_data();
     void customTypesShowTheTextBox();
     void customTextMakesThePattern();
+    void tidyLinksAndRegionMakeTheSearch();
+    void tidyLinksIsKeptInTheSettings();
     void deleteAndClearAskAndCancelKeepsChanges();
     void languageCaptionsShowWhenTheDialogOpens();
     void dropQueuesUnderTheDialogsSearchType();
@@ -352,6 +355,79 @@ void TestFormNewSearch::customTextMakesThePattern() {
     QCOMPARE(form.Model().Row(0).countText, std::string("2"));
 }
 
+// The new types, "Tidy links" and the region field, set by hand as a user does, reach the rows'
+// search; a region that no country has keeps the dialog open with a message.
+void TestFormNewSearch::tidyLinksAndRegionMakeTheSearch() {
+    TFormMain& form = m_fixture->Form();
+    TempDir data;
+    const std::string file = data.Write("a.txt", "(see http://a.example/x&amp;y). Tel. 030 1234567");
+    form.NewSearchForm()->AddEntries({file});
+    auto seen = std::make_shared<std::vector<BoxSeen>>();
+    RunNewSearch([&seen](TFormNewSearch& dialog) {
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("cbSearchType"));
+        QCOMPARE(types->count(), SearchTypeCount);
+        QCOMPARE(types->itemText(13), QStringLiteral("Any link"));
+        QCOMPARE(types->itemText(15), QStringLiteral("Phone number (checked)"));
+        auto* tidy = dialog.findChild<QCheckBox*>(QStringLiteral("chkTidyLinks"));
+        QVERIFY(tidy->isVisible());
+        QVERIFY(!tidy->isChecked());
+        types->setCurrentIndex(15);
+        QTest::mouseClick(tidy, Qt::LeftButton);
+        auto* region = dialog.findChild<QLineEdit*>(QStringLiteral("edRegion"));
+        QVERIFY(region->isVisible());
+        region->selectAll();
+        QTest::keyClicks(region, QStringLiteral("xx1"));
+        QCOMPARE(region->text(), QStringLiteral("xx"));  // letters only, two at most
+        AnswerNextBox(QMessageBox::Ok, seen);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+        QVERIFY(dialog.isVisible());
+        region->selectAll();
+        QTest::keyClicks(region, QStringLiteral("de"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    QCOMPARE(seen->size(), size_t(1));
+    QCOMPARE(seen->front().icon, QMessageBox::Warning);
+    QVERIFY(seen->front().text.contains(QStringLiteral("\"XX\"")));
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(0).pattern, PatternForSearchType(15, "", {true, "DE"}));
+    QCOMPARE(std::vector<std::string>(form.Model().Row(0).matches->begin(), form.Model().Row(0).matches->end()),
+             std::vector<std::string>{"+49301234567"});
+    QCOMPARE(form.NewSearchForm()->Choices().region, std::string("DE"));
+
+    // Custom types take a text instead of a region; "Any link" keeps the choice of tidy.
+    RunNewSearch([](TFormNewSearch& dialog) {
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("cbSearchType"));
+        types->setCurrentIndex(12);
+        QVERIFY(!dialog.findChild<QLineEdit*>(QStringLiteral("edRegion"))->isVisible());
+        QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("edSearchText"))->isVisible());
+        types->setCurrentIndex(13);
+        QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("edRegion"))->isVisible());
+        QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("chkTidyLinks"))->isChecked());
+        PressEnterOutsideTheButtons(dialog);
+    });
+    QTRY_VERIFY(!form.Running());
+    QCOMPARE(form.Model().Row(1).pattern, PatternForSearchType(13, "", {true, ""}));
+    QCOMPARE(std::string((*form.Model().Row(1).matches)[0]), std::string("http://a.example/x&y"));
+}
+
+// "Tidy links" is off at first and writes no line; once on, settings.ini keeps it for the next run.
+void TestFormNewSearch::tidyLinksIsKeptInTheSettings() {
+    std::string written;
+    for (const bool tidy : {true, false}) {
+        auto fixture = std::make_unique<FormFixture>(written);
+        QCOMPARE(fixture->Form().NewSearchForm()->TidyLinks(), !tidy);
+        m_fixture = std::move(fixture);
+        RunNewSearch([tidy](TFormNewSearch& dialog) {
+            dialog.findChild<QCheckBox*>(QStringLiteral("chkTidyLinks"))->setChecked(tidy);
+            PressEnterOutsideTheButtons(dialog);
+        });
+        QTRY_VERIFY(!m_fixture->Form().Running());
+        m_fixture->Destroy();
+        written = ReadAll(m_fixture->Folder() / "settings.ini");
+        QCOMPARE(written, std::string("LanguageFile=english.lng\r\n") + (tidy ? "TidyLinks=1\r\n" : ""));
+    }
+}
+
 void TestFormNewSearch::deleteAndClearAskAndCancelKeepsChanges() {
     TFormNewSearch& dialog = *m_fixture->Form().NewSearchForm();
     dialog.AddEntries({"a", "b", "c", "d"});
@@ -541,8 +617,8 @@ void TestFormNewSearch::layoutFollowsTheAnchors() {
 
     // Tab walks the controls in their designed order; the hidden text box and the spinner are passed over.
     Child<QWidget>("btnAdd")->setFocus();
-    for (const char* next :
-         {"btnDelete", "btnClear", "lbFiles", "cbSearchType", "edExtractDepth", "btnOK", "btnCancel"}) {
+    for (const char* next : {"btnDelete", "btnClear", "lbFiles", "cbSearchType", "edRegion", "edExtractDepth",
+                             "chkTidyLinks", "btnOK", "btnCancel"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
     }
