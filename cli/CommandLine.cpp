@@ -109,12 +109,13 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "'Custom Link' and 'Custom Text'": the types that take --text, quoted.
-std::string CustomTypeNames() {
+// The texts of the types that pass test, quoted and joined: "'Custom Link' and 'Custom Text'".
+template <class Test>
+std::string TypeNames(Test test) {
     std::vector<std::string> names;
-    for (const SearchTypeRow& type : SearchTypeTable) {
-        if (type.kind == SearchKind::CustomText) {
-            names.push_back("'" + std::string(type.text) + "'");
+    for (int type = 0; type < SearchTypeCount; ++type) {
+        if (test(type)) {
+            names.push_back("'" + std::string(SearchTypeTexts()[type]) + "'");
         }
     }
     std::string joined;
@@ -125,21 +126,19 @@ std::string CustomTypeNames() {
     return joined;
 }
 
+// The types that take --text.
+std::string CustomTypeNames() {
+    return TypeNames(IsCustomSearchType);
+}
+
 bool ReadsPhoneNumbers(int searchType) {
     const SearchKind kind = SearchTypeTable[searchType].kind;
     return kind == SearchKind::Number || kind == SearchKind::CheckedNumber;
 }
 
-// "'phone', 'fax' and 'Phone number (checked)'": the types that read --region, quoted.
+// The types that read --region.
 std::string NumberTypeNames() {
-    std::string joined;
-    for (int type = 0; type < SearchTypeCount; ++type) {
-        if (ReadsPhoneNumbers(type)) {
-            joined += joined.empty() ? "" : ", ";
-            joined += "'" + std::string(SearchTypeTexts()[type]) + "'";
-        }
-    }
-    return joined;
+    return TypeNames(ReadsPhoneNumbers);
 }
 
 int ParseSearchType(std::string_view text) {

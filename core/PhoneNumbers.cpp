@@ -20,8 +20,10 @@ using i18n::phonenumbers::PhoneNumberMatch;
 using i18n::phonenumbers::PhoneNumberMatcher;
 using i18n::phonenumbers::PhoneNumberUtil;
 
-// Fewer digits than this make no number of any region worth a look.
-constexpr int kLeastDigits = 3;
+// Fewer digits than this make no valid number of any region worth a look: libphonenumber takes
+// tens of microseconds for each run it is given, so the short runs of digits in text (years, counts)
+// are better left out before it.
+constexpr int kLeastDigits = 5;
 
 // Each run of number characters is handed to the matcher with this many tries at most, so that a
 // run of thousands of digit groups costs bounded time.
@@ -189,7 +191,9 @@ void FindPhoneNumbers(std::string_view text, const std::string& region,
         while (end < text.size() && IsNumberByte(text[end])) {
             ++end;
         }
-        if (CountDigits(text.substr(begin, end - begin)) >= kLeastDigits) {
+        // Without a region only a number with its "+" can be read.
+        const std::string_view run = text.substr(begin, end - begin);
+        if (CountDigits(run) >= kLeastDigits && (!region.empty() || run.find('+') != std::string_view::npos)) {
             FindNumbersInRun(text, begin, end, region, found);
         }
         from = end;

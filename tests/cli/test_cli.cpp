@@ -125,7 +125,12 @@ TEST(Cli, UsageErrors) {
         {{}, "no file or folder named"},
         {{"-f", "csv"}, "no file or folder named"},
         {{"-t", "gopher", file}, "unknown search type 'gopher'"},
-        {{"-t", "13", file}, "unknown search type '13'"},
+        {{"-t", "16", file}, "unknown search type '16'"},
+        {{"--region", "XX", "-t", "phone", file},
+         "unknown region 'XX' (a two-letter country code such as DE, or '' for none)"},
+        {{"--region", "DEU", "-t", "15", file},
+         "unknown region 'DEU' (a two-letter country code such as DE, or '' for none)"},
+        {{"--region", "DE", file}, "--region counts only for the types 'phone', 'fax' and 'Phone number (checked)'"},
         {{"-t", "-1", file}, "unknown search type '-1'"},
         {{"-f", "html", file}, "unknown format 'html' (text, csv, matches, unique, hosts, jsonl or hits)"},
         {{"-f", "JSONL", file}, "unknown format 'JSONL' (text, csv, matches, unique, hosts, jsonl or hits)"},
@@ -170,7 +175,8 @@ TEST(Cli, HelpAndVersion) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.out.rfind("Usage: velmora-extract [OPTIONS] PATH...\n", 0), 0u);
     for (const char* option : {"--type", "--text", "--format", "--output", "--jobs", "--language", "--files-from",
-                               "--null", "--no-header", "unique", "jsonl", "holding LF or TAB"}) {
+                               "--null", "--no-header", "unique", "jsonl", "holding LF or TAB", "--tidy", "--region",
+                               "Any link", "E-mail address", "Phone number (checked)"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const RunResult version = RunExtract({"--version"});

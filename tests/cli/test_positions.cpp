@@ -18,6 +18,8 @@ namespace {
 // The link pattern in the form ripgrep's own engine reads, with ASCII classes.
 constexpr const char* kLinkPattern = R"((?-u)(http://(?:[$+%~/?;:@&=.\-]+|\w+)+))";
 
+using Args = std::vector<std::string>;
+
 // "caption:line:column:offset:match" for every match of a text, found and placed byte by byte.
 std::string ReferenceLines(const std::string& caption, const std::string& text, const std::string& literal) {
     std::string lines;
@@ -108,6 +110,65 @@ TEST(MatchPositions, MembersUtf16AndPartedFiles) {
     const std::string firstLines = "1:7:6:http://h0.example/x\n2:7:34:http://h1.example/x\n";
     EXPECT_EQ(one.out.substr(0, firstLines.size()), firstLines);
     EXPECT_TRUE(one.out == two.out);
+}
+
+// The new types and tidy place each match where it begins in the file, whatever text they report:
+// a tidied link at its first byte, an address at its local part, a number where it begins as
+// written; in a UTF-16 file in its decoded text, and in a file cut into parts as in one piece.
+TEST(MatchPositions, RefinedTypesPlaceWhereTheMatchBegins) {
+    const TempDir dir;
+    const std::string text = "x\n(see https://a.example/p&amp;q). mailto:jo@b.example.org?s=1\nTel. +49 30 1234567\n";
+    const std::string file = dir.Write("mixed.txt", text);
+    const std::string utf16 = dir.Write("wide.txt", Utf16(text, true));
+    const struct {
+        Args args;
+        std::string lines;
+    } cases[] = {
+        {{"-t", "Any link", "--tidy"}, "2:6:7:https://a.example/p&q\n2:34:35:mailto:jo@b.example.org?s=1\n"},
+        {{"-t", "Any link"}, "2:6:7:https://a.example/p&amp;q\n2:34:35:mailto:jo@b.example.org?s=1\n"},
+        {{"-t", "E-mail address"}, "2:41:42:jo@b.example.org\n"},
+        {{"-t", "Phone number (checked)", "--region", ""}, "3:6:68:+49 30 1234567\n"},
+        {{"-t", "Phone number (checked)", "--region", "de", "--tidy"}, "3:6:68:+49301234567\n"},
+    };
+    for (const auto& test : cases) {
+        for (const std::string& path : {file, utf16}) {
+            Args args = test.args;
+            for (const char* more : {"-d", "1", "-f", "matches", "-n", "--column", "-b"}) {
+                args.push_back(more);
+            }
+            args.push_back(path);
+            const RunResult run = RunExtract(args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.out, test.lines) << test.args[1] << " " << path;
+        }
+    }
+
+    std::string large;
+    for (int line = 0; large.size() < (size_t{17} << 20); ++line) {
+        large += "(row " + std::to_string(line % 9973) + " http://h" + std::to_string(line % 97) + ".example/x_(y)), n" +
+                 std::to_string(line % 89) + "@c.example.org &amp; www.d.example.\n";
+        // libphonenumber reads a few MB/s of numbers: one line in 50 holds one.
+        if (line % 50 == 0) {
+            large += "Tel. +49 30 " + std::to_string(1000000 + line) + "\n";
+        }
+    }
+    const std::string big = dir.Write("big.txt", large);
+    for (const Args& type : {Args{"-t", "Any link", "--tidy"}, Args{"-t", "E-mail address"},
+                             Args{"-t", "Phone number (checked)", "--region", "DE", "--tidy"}}) {
+        std::vector<std::string> outputs;
+        for (const char* jobs : {"-j1", "-j2"}) {
+            Args args = type;
+            for (const char* more : {jobs, "-f", "matches", "-n", "--column", "-b"}) {
+                args.push_back(more);
+            }
+            args.push_back(big);
+            const RunResult run = RunExtract(args);
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            outputs.push_back(run.out);
+        }
+        EXPECT_FALSE(outputs[0].empty()) << type[1];
+        EXPECT_TRUE(outputs[0] == outputs[1]) << type[1];
+    }
 }
 
 // On a real tree the lines equal ripgrep's for the same pattern, byte for byte: the same lines,
