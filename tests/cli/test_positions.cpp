@@ -145,8 +145,8 @@ TEST(MatchPositions, RefinedTypesPlaceWhereTheMatchBegins) {
 
     std::string large;
     for (int line = 0; large.size() < (size_t{17} << 20); ++line) {
-        large += "(row " + std::to_string(line % 9973) + " http://h" + std::to_string(line % 97) + ".example/x_(y)), n" +
-                 std::to_string(line % 89) + "@c.example.org &amp; www.d.example.\n";
+        large += "(row " + std::to_string(line % 9973) + " http://h" + std::to_string(line % 97) +
+                 ".example/x_(y)), n" + std::to_string(line % 89) + "@c.example.org &amp; www.d.example.\n";
         // libphonenumber reads a few MB/s of numbers: one line in 50 holds one.
         if (line % 50 == 0) {
             large += "Tel. +49 30 " + std::to_string(1000000 + line) + "\n";
