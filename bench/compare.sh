@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures velmora-extract against the tools a user would otherwise pick: pcre2grep, ripgrep and
 # GNU grep, on one big file and on a tree of several thousand files, for the http pattern and the
-# phone pattern. Checks that every tool found the same matches and prints one table of medians.
+# phone pattern; and "Any link" with tidy links on the big file against the floor (no other tool
+# tidies links, so its -j1 and -j2 outputs are checked against each other). Checks that every tool
+# found the same matches and prints one table of medians.
 #
 # Usage: bench/compare.sh [CORPUS_DIR]
 #   CORPUS_DIR holds tree/ and big.txt; without it bench/corpus is used and made when missing
@@ -70,10 +72,14 @@ hyperfine -N --style none --warmup "$warmup" --runs "$runs" --output=null --expo
 floor=$(awk -F, 'NR == 2 {print $4}' "$results/floor.csv")
 awk -v m="$floor" -v b="$big_bytes" 'BEGIN {printf "big http|cat (floor)|%.3f|%.0f|0|-|0\n", m, b / m / 1e6}' >>"$rows"
 printf '   %-20s %8.3f s\n' "cat (floor)" "$floor"
-for case in "big http" "big phone" "tree http" "tree phone"; do
+for case in "big http" "big phone" "tree http" "tree phone" "big anylink"; do
   read -r where kind <<<"$case"
   if [[ $where == big ]]; then target=$big bytes=$big_bytes; else target=$tree bytes=$tree_bytes; fi
-  if [[ $kind == http ]]; then
+  if [[ $kind == anylink ]]; then
+    # Type 13 is "Any link"; no other tool tidies links, so -j1 and -j2 are checked against each other.
+    commands=$(printf '%s\n' "velmora-extract -j1|$velmora -t 13 --tidy -f matches -j1 $target" \
+      "velmora-extract -j2|$velmora -t 13 --tidy -f matches -j2 $target")
+  elif [[ $kind == http ]]; then
     commands=$(commands_for http:// "$http_pcre" "$http_rg" "$target")
   else
     commands=$(commands_for phone "$phone_pcre" "$phone_rg" "$target")
@@ -148,6 +154,8 @@ awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
     check("big http:   velmora -j2 / cat (floor)", ratio(time["big http|velmora-extract -j2"], floor), 1.5)
     check("big http:   velmora -j1 / rg -j1", ratio(time["big http|velmora-extract -j1"], time["big http|rg -j1"]), 0.8)
     check("big http:   velmora -j1 / pcre2grep", ratio(time["big http|velmora-extract -j1"], time["big http|pcre2grep"]), 0.5)
+    check("big anylink: velmora -j1 / cat (floor)", ratio(time["big anylink|velmora-extract -j1"], floor), 2.0)
+    check("big anylink: velmora -j2 / cat (floor)", ratio(time["big anylink|velmora-extract -j2"], floor), 2.0)
     check("big phone:  velmora -j1 / rg -j1", ratio(time["big phone|velmora-extract -j1"], time["big phone|rg -j1"]), 1.0)
     check("big phone:  velmora -j2 / velmora -j1",
           ratio(time["big phone|velmora-extract -j2"], time["big phone|velmora-extract -j1"]), 0.6)

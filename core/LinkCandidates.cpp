@@ -3,6 +3,10 @@
 #include <cctype>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -59,10 +63,12 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 // Non-ASCII characters that end a wide body: spaces, quotation marks and sentence punctuation,
-// which stand around links in text far more often than in them.
+// which stand around links in text far more often than in them. Dashes stay (a page title in a
+// path holds them).
 bool EndsWideBody(char32_t c) {
-    return c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2000 && c <= 0x206F) || (c >= 0x3000 && c <= 0x3002) ||
-           c == 0xFEFF || (c >= 0xFF01 && c <= 0xFF0F);
+    return c == 0xA0 || c == 0xAB || c == 0xBB || (c >= 0x2000 && c <= 0x200F) || (c >= 0x2018 && c <= 0x201F) ||
+           c == 0x2026 || (c >= 0x2028 && c <= 0x202F) || c == 0x2039 || c == 0x203A || (c >= 0x205F && c <= 0x206F) ||
+           (c >= 0x3000 && c <= 0x3002) || c == 0xFEFF || (c >= 0xFF01 && c <= 0xFF0F);
 }
 
 // The length of the valid UTF-8 character at text[at] that a wide body may hold, or 0.
@@ -97,6 +103,43 @@ std::size_t WideCharacterLength(std::string_view text, std::size_t at) {
         return 0;
     }
     return length;
+}
+
+bool IsWww(const char* bytes) {
+    return (bytes[0] | 0x20) == 'w' && (bytes[1] | 0x20) == 'w' && (bytes[2] | 0x20) == 'w' && bytes[3] == '.';
+}
+
+// The first place at or after from that holds ":" or begins "www." in any letter case, or npos.
+// "Any link" looks at every byte of a file here: sixteen at a time, so that it reads at about the
+// speed of memory.
+std::size_t NextColonOrWww(std::string_view text, std::size_t from) {
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i colon = _mm_set1_epi8(':');
+    const __m128i w = _mm_set1_epi8('w');
+    const __m128i dot = _mm_set1_epi8('.');
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    const auto load = [data](std::size_t offset) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
+    };
+    const auto isW = [&](std::size_t offset) { return _mm_cmpeq_epi8(_mm_or_si128(load(offset), caseBit), w); };
+    for (; at + 19 <= size; at += 16) {
+        const __m128i www = _mm_and_si128(_mm_and_si128(isW(at), isW(at + 1)),
+                                          _mm_and_si128(isW(at + 2), _mm_cmpeq_epi8(load(at + 3), dot)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(load(at), colon), www));
+        if (mask != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == ':' || (size - at >= 4 && IsWww(data + at))) {
+            return at;
+        }
+    }
+    return kNone;
 }
 
 }  // namespace
@@ -215,23 +258,16 @@ std::optional<FoundLink> LinkFinder::LinkAtColon(std::size_t colon, std::size_t 
 
 std::optional<FoundLink> LinkFinder::NextOfAnyScheme(std::size_t from) {
     for (std::size_t at = from;;) {
-        const std::size_t colon = NextHit(m_nextColon, at, ":");
-        // "www." is found by its last three bytes, in lower or upper case, and its first one checked.
-        std::size_t www = std::min(NextHit(m_nextWww, at + 1, "ww."), NextHit(m_nextWwwUpper, at + 1, "WW."));
-        if (www != kNone) {
-            --www;
-        }
-        const std::size_t hit = std::min(colon, www);
+        const std::size_t hit = NextColonOrWww(m_text, at);
         if (hit == kNone) {
             return std::nullopt;
         }
-        if (hit == colon) {
-            if (auto link = LinkAtColon(colon, from)) {
+        if (m_text[hit] == ':') {
+            if (auto link = LinkAtColon(hit, from)) {
                 return link;
             }
-        } else if ((m_text[www] == 'w' || m_text[www] == 'W') &&
-                   (www == 0 || !(IsSchemeByte(m_text[www - 1]) || m_text[www - 1] == '_' || m_text[www - 1] == '@'))) {
-            if (auto link = WithBody(www, 4)) {
+        } else if (hit == 0 || !(IsSchemeByte(m_text[hit - 1]) || m_text[hit - 1] == '_' || m_text[hit - 1] == '@')) {
+            if (auto link = WithBody(hit, 4)) {
                 return link;
             }
         }

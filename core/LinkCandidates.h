@@ -11,8 +11,8 @@ namespace velmora {
 
 // The characters a link's body may hold. Classic: those of the built-in link patterns (a few
 // punctuation marks and the locale's word characters). Wide: every character a URL or IRI may hold
-// (unreserved, reserved and "%", and any UTF-8 encoded non-ASCII character but the spaces, quotation
-// marks and punctuation of Unicode's general punctuation blocks).
+// (unreserved, reserved and "%", and any UTF-8 encoded non-ASCII character but Unicode's spaces,
+// quotation marks, ellipsis and ideographic full stop and comma).
 enum class LinkBody { Classic, Wide };
 
 struct FoundLink {
@@ -26,8 +26,8 @@ inline constexpr std::array<std::string_view, 4> SlashlessSchemes = {"mailto:", 
 
 // Finds the links of one text in order. With a scheme (such as "http://") a link is that scheme in
 // any letter case followed by at least one body character; without one it is any scheme followed by
-// "://" (a letter, then letters, digits, "+", "-" or "."), one of SlashlessSchemes, or "www." not
-// within a word, each followed by at least one body character.
+// "://" (a letter, then letters, digits, "+", "-" or "."), one of SlashlessSchemes, or "www." in any
+// letter case not within a word, each followed by at least one body character.
 class LinkFinder {
 public:
     LinkFinder(std::string_view text, std::string_view scheme, LinkBody body);
@@ -50,9 +50,6 @@ private:
     static constexpr std::size_t kUnknown = std::string_view::npos - 1;
     std::size_t m_nextLower = kUnknown;
     std::size_t m_nextUpper = kUnknown;
-    std::size_t m_nextColon = kUnknown;
-    std::size_t m_nextWww = kUnknown;
-    std::size_t m_nextWwwUpper = kUnknown;
 };
 
 // Where a run of body characters that begins at begin ends.
