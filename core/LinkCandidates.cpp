@@ -40,14 +40,17 @@ const std::array<bool, 256>& BodyBytes(LinkBody body) {
     return body == LinkBody::Wide ? wide : classic;
 }
 
-bool IsSchemeByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && (std::isalnum(byte) != 0 || c == '+' || c == '-' || c == '.');
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsAsciiLetter(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x80 && std::isalpha(byte) != 0;
+bool IsSchemeByte(char c) {
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// ASCII only, and inline: it runs for every colon of a file.
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -55,7 +58,7 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
             return false;
         }
     }
