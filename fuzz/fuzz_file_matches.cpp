@@ -1,8 +1,9 @@
 // Differential fuzzing of the search of a file block by block: for every search type and any block
 // size, ExtractFileMatches must collect exactly what ExtractMatches collects from the whole content.
 // The file is an in-memory file reached through /proc/self/fd. Input: byte 0 picks the search type
-// (its high bit asks for tidy results; numbers are read for the region DE), byte 1 the block size (1 to 64 bytes, so that lines cross many blocks), then for the custom types
-// a short custom text; the rest is the file's content.
+// (its high bit asks for tidy results; numbers are read for the region DE), byte 1 the block size
+// (1 to 64 bytes, so that lines cross many blocks), then for the custom types a short custom text;
+// the rest is the file's content.
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
