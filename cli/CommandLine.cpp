@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AsciiCase.h"
 #include "core/PhoneNumbers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -96,19 +97,6 @@ struct GetoptTables {
     }
 };
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The texts of the types that pass test, quoted and joined: "'Custom Link' and 'Custom Text'".
 template <class Test>
 std::string TypeNames(Test test) {
@@ -147,7 +135,7 @@ int ParseSearchType(std::string_view text) {
     }
     const auto& texts = SearchTypeTexts();
     for (int index = 0; index < SearchTypeCount; ++index) {
-        if (EqualIgnoringCase(text, texts[index])) {
+        if (EqualIgnoringAsciiCase(text, texts[index])) {
             return index;
         }
     }

@@ -1,5 +1,7 @@
 #include "core/LinkCandidates.h"
 
+#include "core/AsciiCase.h"
+
 #include <cctype>
 #include <cstring>
 
@@ -46,23 +48,6 @@ bool IsAsciiLetter(char c) {
 
 bool IsSchemeByte(char c) {
     return IsAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// ASCII only, and inline: it runs for every colon of a file.
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Non-ASCII characters that end a wide body: spaces, quotation marks and sentence punctuation,
@@ -225,7 +210,7 @@ std::optional<FoundLink> LinkFinder::NextOfScheme(std::size_t from) {
         if (hit == kNone) {
             return std::nullopt;
         }
-        if (EqualIgnoringCase(m_text.substr(hit, m_scheme.size()), m_scheme)) {
+        if (EqualIgnoringAsciiCase(m_text.substr(hit, m_scheme.size()), m_scheme)) {
             if (auto link = WithBody(hit, m_scheme.size())) {
                 return link;
             }
@@ -252,7 +237,7 @@ std::optional<FoundLink> LinkFinder::LinkAtColon(std::size_t colon, std::size_t 
     }
     for (const std::string_view scheme : SlashlessSchemes) {
         const std::size_t name = scheme.size() - 1;
-        if (colon >= from + name && EqualIgnoringCase(m_text.substr(colon - name, name), scheme.substr(0, name))) {
+        if (colon >= from + name && EqualIgnoringAsciiCase(m_text.substr(colon - name, name), scheme.substr(0, name))) {
             return WithBody(colon - name, scheme.size());
         }
     }

@@ -5,21 +5,12 @@
 #include <memory>
 #include <variant>
 
+#include "core/AsciiCase.h"
 #include "fileio/AppError.h"
 
 namespace velmora {
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (static_cast<unsigned char>(c) < 0x80) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-    }
-    return lower;
-}
 
 // A rule is the first word of its line; "*." and "!" forms end in a label all the same.
 std::string_view LastLabelOfRule(std::string_view line) {
