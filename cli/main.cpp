@@ -102,8 +102,12 @@ public:
                 "velmora-extract: the pattern library's JIT compiler cannot run here; searching without it, "
                 "more slowly");
         }
-        m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText,
-                                              {m_line.tidy, m_line.region.value_or(RegionOfLocale())});
+        // The locale's country is worked out only for a search that reads phone numbers: it loads
+        // libphonenumber.
+        const SearchKind kind = SearchTypeTable[m_line.searchType].kind;
+        const bool readsNumbers = kind == SearchKind::CheckedNumber || (kind == SearchKind::Number && m_line.tidy);
+        const std::string region = m_line.region ? *m_line.region : readsNumbers ? RegionOfLocale() : std::string();
+        m_plan.pattern = PatternForSearchType(m_line.searchType, m_line.customText, {m_line.tidy, region});
         m_plan.extractDepth = m_line.extractDepth;
         m_plan.detail = DetailForReport(m_line.format, m_line.reportOptions);
         if (m_line.check.enabled) {

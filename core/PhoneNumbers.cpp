@@ -1,33 +1,26 @@
 #include "core/PhoneNumbers.h"
 
-#include <phonenumbers/phonenumber.pb.h>
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <variant>
 #include <vector>
+
+#include "core/phone/PhoneModule.h"
+#include "fileio/AppError.h"
 
 namespace velmora {
 
 namespace {
 
-using i18n::phonenumbers::PhoneNumber;
-using i18n::phonenumbers::PhoneNumberMatch;
-using i18n::phonenumbers::PhoneNumberMatcher;
-using i18n::phonenumbers::PhoneNumberUtil;
-
 // Fewer digits than this make no valid number of any region worth a look: libphonenumber takes
 // tens of microseconds for each run it is given, so the short runs of digits in text (years, counts)
 // are better left out before it.
 constexpr int kLeastDigits = 5;
-
-// Each run of number characters is handed to the matcher with this many tries at most, so that a
-// run of thousands of digit groups costs bounded time.
-constexpr int kMaxTries = 64;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -43,8 +36,44 @@ bool IsAsciiLetter(char c) {
     return byte < 0x80 && std::isalpha(byte) != 0;
 }
 
-const PhoneNumberUtil& Util() {
-    return *PhoneNumberUtil::GetInstance();
+struct PhoneModule {
+    decltype(&velmora_phone_find) find = nullptr;
+    decltype(&velmora_phone_e164) e164 = nullptr;
+    decltype(&velmora_phone_regions) regions = nullptr;
+};
+
+// Where the module lies: relative to the folder of the running program.
+std::string PhoneModulePath() {
+    std::string program(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", program.data(), program.size() - 1);
+    program.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return program.substr(0, program.rfind('/') + 1) + VelmoraPhoneModulePath;
+}
+
+std::variant<PhoneModule, std::string> LoadPhoneModule() {
+    const std::string path = PhoneModulePath();
+    // Never closed: the functions are used until the process ends.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        return "Cannot load the phone number module \"" + path + "\". " + dlerror();
+    }
+    PhoneModule module;
+    module.find = reinterpret_cast<decltype(module.find)>(dlsym(handle, "velmora_phone_find"));
+    module.e164 = reinterpret_cast<decltype(module.e164)>(dlsym(handle, "velmora_phone_e164"));
+    module.regions = reinterpret_cast<decltype(module.regions)>(dlsym(handle, "velmora_phone_regions"));
+    if (module.find == nullptr || module.e164 == nullptr || module.regions == nullptr) {
+        return "Cannot load the phone number module \"" + path + "\". It lacks a function.";
+    }
+    return module;
+}
+
+// Loaded once, when a search or a region first needs it. Throws AppError when it cannot be loaded.
+const PhoneModule& Module() {
+    static const std::variant<PhoneModule, std::string> loaded = LoadPhoneModule();
+    if (const auto* failure = std::get_if<std::string>(&loaded)) {
+        throw AppError(*failure);
+    }
+    return std::get<PhoneModule>(loaded);
 }
 
 // The lengths of the digit groups of text and the separators between them.
@@ -101,6 +130,25 @@ int CountDigits(std::string_view text) {
     return digits;
 }
 
+struct RunMatches {
+    std::string_view text;
+    std::size_t windowBegin;
+    const std::function<void(std::size_t, std::size_t, const std::string&)>* found;
+};
+
+void TakeNumber(void* context, std::size_t start, std::size_t length, const char* e164) {
+    const auto& run = *static_cast<RunMatches*>(context);
+    const std::size_t matchBegin = run.windowBegin + start;
+    const std::size_t matchEnd = matchBegin + length;
+    const std::string_view text = run.text;
+    const bool inDigits =
+        (matchBegin > 0 && IsDigit(text[matchBegin - 1])) || (matchEnd < text.size() && IsDigit(text[matchEnd]));
+    if (inDigits || LooksLikeDateOrYears(text.substr(matchBegin, length))) {
+        return;
+    }
+    (*run.found)(matchBegin, matchEnd, e164);
+}
+
 // Numbers in the run [begin, end) of text, given to the matcher with one byte on each side where it
 // is ASCII, so that it sees a number within a word as such.
 void FindNumbersInRun(std::string_view text, std::size_t begin, std::size_t end, const std::string& region,
@@ -108,27 +156,21 @@ void FindNumbersInRun(std::string_view text, std::size_t begin, std::size_t end,
     const std::size_t windowBegin = begin > 0 && static_cast<unsigned char>(text[begin - 1]) < 0x80 ? begin - 1 : begin;
     const std::size_t windowEnd =
         end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && text[end] != 0 ? end + 1 : end;
-    const std::string window(text.substr(windowBegin, windowEnd - windowBegin));
-    PhoneNumberMatcher matcher(Util(), window, region.empty() ? "ZZ" : region, PhoneNumberMatcher::VALID, kMaxTries);
-    PhoneNumberMatch match;
-    while (matcher.HasNext() && matcher.Next(&match)) {
-        const std::size_t matchBegin = windowBegin + static_cast<std::size_t>(match.start());
-        const std::size_t matchEnd = matchBegin + match.raw_string().size();
-        const bool inDigits =
-            (matchBegin > 0 && IsDigit(text[matchBegin - 1])) || (matchEnd < text.size() && IsDigit(text[matchEnd]));
-        if (inDigits || LooksLikeDateOrYears(match.raw_string())) {
-            continue;
-        }
-        std::string e164;
-        Util().Format(match.number(), PhoneNumberUtil::E164, &e164);
-        found(matchBegin, matchEnd, e164);
-    }
+    RunMatches run{text, windowBegin, &found};
+    Module().find(text.data() + windowBegin, windowEnd - windowBegin, region.c_str(), TakeNumber, &run);
 }
 
 const std::set<std::string>& SupportedRegions() {
     static const std::set<std::string> regions = [] {
+        std::string list(Module().regions(nullptr, 0), '\0');
+        Module().regions(list.data(), list.size());
+        list.pop_back();
         std::set<std::string> supported;
-        Util().GetSupportedRegions(&supported);
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t space = std::min(list.find(' ', at), list.size());
+            supported.emplace(list.substr(at, space - at));
+            at = space + 1;
+        }
         return supported;
     }();
     return regions;
@@ -167,7 +209,11 @@ std::string RegionOfLocale() {
         const std::string_view country = locale.substr(underscore + 1, 2);
         const bool letters = IsAsciiLetter(country[0]) && IsAsciiLetter(country[1]);
         const bool ends = locale.size() == underscore + 3 || std::strchr(".@", locale[underscore + 3]) != nullptr;
-        return letters && ends && IsPhoneRegion(country) ? NormalRegion(country) : std::string{};
+        try {
+            return letters && ends && IsPhoneRegion(country) ? NormalRegion(country) : std::string{};
+        } catch (const AppError&) {
+            return {};  // without the module no region is known; the search says why
+        }
     }
     return {};
 }
@@ -212,15 +258,12 @@ std::array<bool, 256> BytesOutsidePhoneNumbers() {
 }
 
 std::optional<std::string> E164Form(std::string_view written, const std::string& region) {
-    PhoneNumber number;
-    if (Util().Parse(std::string(written), region.empty() ? "ZZ" : region, &number) !=
-            PhoneNumberUtil::NO_PARSING_ERROR ||
-        !Util().IsValidNumber(number)) {
+    // "+" and at most 15 digits.
+    char e164[32];
+    if (Module().e164(written.data(), written.size(), region.c_str(), e164, sizeof e164) == 0) {
         return std::nullopt;
     }
-    std::string e164;
-    Util().Format(number, PhoneNumberUtil::E164, &e164);
-    return e164;
+    return std::string(e164);
 }
 
 }  // namespace velmora

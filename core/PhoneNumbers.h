@@ -1,5 +1,7 @@
 // Phone numbers read with libphonenumber: numbers that are valid for a region, found in text, and
-// the E.164 form of a number as written.
+// the E.164 form of a number as written. libphonenumber sits in a module loaded when first needed
+// (core/phone/PhoneModule.h); every function here that needs it throws AppError when it cannot be
+// loaded.
 #pragma once
 
 #include <array>
@@ -23,7 +25,7 @@ std::vector<std::string> PhoneRegions();
 std::string NormalRegion(std::string_view region);
 
 // The country of the user's locale (LC_ALL, LC_TELEPHONE, LANG, such as "de_DE.UTF-8"), when
-// libphonenumber knows it; else empty.
+// libphonenumber knows it; else empty (also when the module cannot be loaded).
 std::string RegionOfLocale();
 
 // Calls found(begin, end, e164) for every valid phone number of region in text, leftmost first:
