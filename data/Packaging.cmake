@@ -11,15 +11,17 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-# Loaded at run time, so dpkg-shlibdeps cannot see them: the window's platform plugins and the SVG
-# reader of its icons (by Qt), and libarchive (by the search, for containers). What dpkg-shlibdeps
-# finds is added to these.
+# Loaded or read at run time, so dpkg-shlibdeps cannot see them: the window's platform plugins and the
+# SVG reader of its icons (by Qt), libarchive (by the search, for containers) and the Public Suffix
+# List (by the e-mail search). What dpkg-shlibdeps finds is added to these, libphonenumber among them
+# (from the search's phone number module).
 string(REGEX REPLACE "^libarchive\\.so\\.([0-9]+)$" "libarchive\\1" LIBARCHIVE_PACKAGE ${LIBARCHIVE_SONAME})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, ${LIBARCHIVE_PACKAGE}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, ${LIBARCHIVE_PACKAGE}, publicsuffix")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find links, phone numbers and texts in files and folders")
 # CPack indents these lines for the control file; the empty line separates two paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora Link Extractor searches files for links of one URL scheme (http://,
-mailto:, ...), for phone or fax numbers, or for a literal text of your own.
+mailto:, ...) or of any scheme, for e-mail addresses, for phone or fax numbers,
+or for a literal text of your own.
 It reads every file below the files and folders you name and lists per file
 the number of matches, the time taken and the status; the matches can be
 saved as a text or CSV report, printed, or summarised to the clipboard.
