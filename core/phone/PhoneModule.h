@@ -26,5 +26,6 @@ std::size_t velmora_phone_regions(char* out, std::size_t outSize);
 }
 
 // The file name of the module and its place relative to the folder of the program that loads it:
-// build/bin and build/tests, like /usr/bin, have it in ../lib/velmora.
-inline constexpr const char* VelmoraPhoneModulePath = "../lib/velmora/libvelmora_phonenumbers.so";
+// build/bin and build/tests, like /usr/bin, have it in ../lib/velmora/modules (a folder of its own:
+// no ldconfig run is wanted for a module that only the program loads).
+inline constexpr const char* VelmoraPhoneModulePath = "../lib/velmora/modules/libvelmora_phonenumbers.so";

@@ -18,7 +18,7 @@ id=example.velmora.Velmora
 expected_files=(
     bin/velmora
     bin/velmora-extract
-    lib/velmora/libvelmora_phonenumbers.so
+    lib/velmora/modules/libvelmora_phonenumbers.so
     share/velmora/lang/deutsch.lng
     share/velmora/lang/english.lng
     share/applications/$id.desktop
