@@ -128,7 +128,8 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
     for (;;) {
         const ReadAhead::Block block = ahead.Next();
         std::string_view text;
-        if (carried.size() <= room) {
+        const bool joinedApart = carried.size() > room;
+        if (!joinedApart) {
             char* begin = block.data - carried.size();
             std::memcpy(begin, carried.data(), carried.size());
             text = std::string_view(begin, carried.size() + block.size);
@@ -147,8 +148,11 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
             SearchBlock(text.substr(0, end), blockStart, pattern, list, source, places);
             blockStart += end;
         }
-        std::string rest(text.substr(end));
-        carried.swap(rest);
+        if (joinedApart) {
+            carried.erase(0, end);  // a run longer than the room goes on growing in place
+        } else {
+            carried.assign(text.substr(end));
+        }
     }
 }
 
