@@ -31,6 +31,7 @@ private slots:
     void initTestCase();
     void FillsInVerdictsFiltersCopiesAndSaves();
     void StopEndsTheCheck();
+    void EscapeClosesTheViewDuringACheck();
     void CheckLinksOpensTheViewForTheSelectedRows();
 
 private:
@@ -135,6 +136,17 @@ void TestLinksView::StopEndsTheCheck() {
     QTRY_VERIFY_WITH_TIMEOUT(view->Finished(), 2500);
     QCOMPARE(view->Model().Judged(), std::size_t{0});
     QCOMPARE(view->findChild<QLabel*>("lblStatus")->text(), QStringLiteral("0 of 4 links checked, stopped"));
+}
+
+void TestLinksView::EscapeClosesTheViewDuringACheck() {
+    const LinkServer server;
+    const QPointer<LinksView> view(OpenView({server.Url("/slow?a"), server.Url("/slow?b")}, std::chrono::seconds(20)));
+    QTRY_VERIFY(server.Stats().requests >= 1);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view->findChild<QTreeView*>("lvLinks"), Qt::Key_Escape);
+    // The view deletes itself on close, which stops its check instead of waiting for the slow answers.
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 2500);
 }
 
 void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
