@@ -5,9 +5,9 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
-#define VELMORA_X86 1
+#define VELMORA_X86_64 1
 #endif
 
 namespace velmora {
@@ -46,7 +46,7 @@ std::size_t FindPortable(const ByteSet& set, const char* data, std::size_t size)
     return size;
 }
 
-#ifdef VELMORA_X86
+#ifdef VELMORA_X86_64
 
 // A byte is in a run when (byte - first), wrapping, is at most span unsigned, that is when the
 // smaller of it and span is itself. The run count is a template argument, so that the compares of
@@ -119,7 +119,7 @@ std::size_t FindAvx2(const ByteSet& set, const char* data, std::size_t size, std
 }  // namespace
 
 ScanWidth BestScanWidth() {
-#ifdef VELMORA_X86
+#ifdef VELMORA_X86_64
     static const ScanWidth best = __builtin_cpu_supports("avx2") ? ScanWidth::Avx2 : ScanWidth::Sse2;
     return best;
 #else
@@ -131,7 +131,7 @@ std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, S
     if (set.Empty()) {
         return size;
     }
-#ifdef VELMORA_X86
+#ifdef VELMORA_X86_64
     if (set.Ranges().size() <= kMostVectorRanges) {
         if (width == ScanWidth::Avx2) {
             return FindAvx2(set, data, size, std::make_index_sequence<kMostVectorRanges>{});

@@ -33,7 +33,8 @@ private:
     std::vector<Range> m_ranges;
 };
 
-// The vector width a scan uses: chosen once from what the processor has, or fixed by a test.
+// The vector width a scan uses: chosen once from what the processor has (SSE2 on every x86-64,
+// AVX2 where it is there, the portable loop elsewhere), or fixed by a test.
 enum class ScanWidth { Portable, Sse2, Avx2 };
 
 // The widest kind this processor runs.
