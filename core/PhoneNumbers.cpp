@@ -149,15 +149,33 @@ void TakeNumber(void* context, std::size_t start, std::size_t length, const char
     (*run.found)(matchBegin, matchEnd, e164);
 }
 
-// Numbers in the run [begin, end) of text, given to the matcher with one byte on each side where it
-// is ASCII, so that it sees a number within a word as such.
+// What the matcher is shown of the byte beside a run: libphonenumber refuses a number next to a
+// Latin letter, "%" or a currency sign, and nothing else about that byte may count, so that a
+// search that begins just after it finds what a search from the front finds. 0: nothing.
+char NeighbourShown(char c) {
+    if (IsAsciiLetter(c)) {
+        return 'a';
+    }
+    return c == '%' || c == '$' ? c : 0;
+}
+
+// Numbers in the run [begin, end) of text, given to the matcher with what it is to know of the bytes
+// on each side.
 void FindNumbersInRun(std::string_view text, std::size_t begin, std::size_t end, const std::string& region,
                       const std::function<void(std::size_t, std::size_t, const std::string&)>& found) {
-    const std::size_t windowBegin = begin > 0 && static_cast<unsigned char>(text[begin - 1]) < 0x80 ? begin - 1 : begin;
-    const std::size_t windowEnd =
-        end < text.size() && static_cast<unsigned char>(text[end]) < 0x80 && text[end] != 0 ? end + 1 : end;
-    RunMatches run{text, windowBegin, &found};
-    Module().find(text.data() + windowBegin, windowEnd - windowBegin, region.c_str(), TakeNumber, &run);
+    const char before = begin > 0 ? NeighbourShown(text[begin - 1]) : 0;
+    const char after = end < text.size() ? NeighbourShown(text[end]) : 0;
+    std::string window;
+    window.reserve(end - begin + 2);
+    if (before != 0) {
+        window += before;
+    }
+    window.append(text.substr(begin, end - begin));
+    if (after != 0) {
+        window += after;
+    }
+    RunMatches run{text, begin - (before != 0 ? 1 : 0), &found};
+    Module().find(window.data(), window.size(), region.c_str(), TakeNumber, &run);
 }
 
 const std::set<std::string>& SupportedRegions() {
@@ -248,10 +266,10 @@ void FindPhoneNumbers(std::string_view text, const std::string& region,
 
 std::array<bool, 256> BytesOutsidePhoneNumbers() {
     std::array<bool, 256> outside{};
-    // libphonenumber lets a number begin with "[" and keep a "#", so those stay out as well.
-    for (int c = 1; c < 0x80; ++c) {
+    // The bytes whose neighbour the matcher is shown stay out (see NeighbourShown).
+    for (int c = 0; c < 0x80; ++c) {
         const auto byte = static_cast<char>(c);
-        outside[c] = !IsNumberByte(byte) && !IsAsciiLetter(byte) && std::strchr("[]#", byte) == nullptr;
+        outside[c] = !IsNumberByte(byte) && NeighbourShown(byte) == 0;
     }
     outside['\n'] = true;
     return outside;
