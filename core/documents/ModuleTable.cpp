@@ -1,0 +1,14 @@
+// The table of the document module's functions.
+#include "core/documents/ModuleParts.h"
+
+extern "C" __attribute__((visibility("default"))) const velmora::DocumentFunctions* velmora_document_functions() {
+    using namespace velmora::documents;
+    static const velmora::DocumentFunctions functions{velmora::DocumentFunctionsVersion,
+                                                      &OpenPdfFile,
+                                                      &OpenPdfBytes,
+                                                      &PdfPageCount,
+                                                      &AppendPdfPage,
+                                                      &ClosePdf,
+                                                      &ReadMessage};
+    return &functions;
+}
