@@ -331,7 +331,7 @@ private:
         if (record.tooLong) {
             throw TooLong(name, m_limits);
         }
-        return RecordPayload(record, name, m_limits.memberBytes);
+        return RecordPayload(record, name, m_limits);
     }
 
     std::string Attachment(const std::string& message, const MemberStep& step, const std::string& name) {

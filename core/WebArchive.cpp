@@ -132,7 +132,8 @@ std::string Unchunked(std::string_view body) {
 }
 
 // Inflates a gzip or zlib stream (windowBits 15 + 32 tells which), or a raw deflate one (-15).
-bool Inflated(std::string_view body, int windowBits, const std::string& name, uint64_t mostBytes, std::string& out) {
+bool Inflated(std::string_view body, int windowBits, const std::string& name, const ContainerLimits& limits,
+              std::string& out) {
     z_stream stream{};
     if (inflateInit2(&stream, windowBits) != Z_OK) {
         return false;
@@ -147,10 +148,15 @@ bool Inflated(std::string_view body, int windowBits, const std::string& name, ui
         stream.avail_out = sizeof block;
         result = inflate(&stream, Z_NO_FLUSH);
         out.append(block, sizeof block - stream.avail_out);
-        if (out.size() > mostBytes) {
+        if (out.size() > limits.memberBytes) {
             inflateEnd(&stream);
-            throw ContainerLimitError(name, "It expands to more than " + std::to_string(mostBytes >> 20) +
+            throw ContainerLimitError(name, "It expands to more than " + std::to_string(limits.memberBytes >> 20) +
                                                 " MB, the limit for one file inside a container");
+        }
+        if (out.size() > limits.ratioFreeBytes && out.size() / limits.ratio > body.size()) {
+            inflateEnd(&stream);
+            throw ContainerLimitError(
+                name, "It expands more than " + std::to_string(limits.ratio) + " times, the limit for a container");
         }
         if (result == Z_BUF_ERROR && stream.avail_out != 0) {
             break;  // the body ends before the stream does: what came out is kept
@@ -166,7 +172,7 @@ bool Inflated(std::string_view body, int windowBits, const std::string& name, ui
 
 }  // namespace
 
-std::string RecordPayload(const WarcRecord& record, const std::string& name, uint64_t mostBytes) {
+std::string RecordPayload(const WarcRecord& record, const std::string& name, const ContainerLimits& limits) {
     const std::string_view block = record.block;
     if (record.type != "response" || !block.starts_with("HTTP/")) {
         return record.block;
@@ -202,13 +208,13 @@ std::string RecordPayload(const WarcRecord& record, const std::string& name, uin
     }
     std::string decoded;
     if (encoding == "gzip" || encoding == "x-gzip") {
-        if (!Inflated(body, 15 + 32, name, mostBytes, decoded)) {
+        if (!Inflated(body, 15 + 32, name, limits, decoded)) {
             throw CannotRead(name, "Its gzip content encoding cannot be undone");
         }
         return decoded;
     }
     if (encoding == "deflate") {
-        if (!Inflated(body, 15, name, mostBytes, decoded) && !Inflated(body, -15, name, mostBytes, decoded)) {
+        if (!Inflated(body, 15, name, limits, decoded) && !Inflated(body, -15, name, limits, decoded)) {
             throw CannotRead(name, "Its deflate content encoding cannot be undone");
         }
         return decoded;

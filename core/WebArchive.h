@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ContainerLimits.h"
 #include "core/SourceReading.h"
 
 namespace velmora {
@@ -39,7 +40,7 @@ bool IsSearchedRecord(const WarcRecord& record);
 
 // What a record gives the search: for an HTTP response, its body after the header fields, with a
 // chunked transfer and a gzip or deflate content encoding undone; the block itself for any other.
-// Throws AppError naming name when the body cannot be decoded or would pass mostBytes.
-std::string RecordPayload(const WarcRecord& record, const std::string& name, uint64_t mostBytes);
+// Throws AppError naming name when the body cannot be decoded or expands past the limits.
+std::string RecordPayload(const WarcRecord& record, const std::string& name, const ContainerLimits& limits);
 
 }  // namespace velmora

@@ -1,0 +1,239 @@
+// PDF files, e-mail messages, mailboxes and web archives at an extract depth, over documents that
+// tests/fixtures/make_documents.py writes with Debian's tools (cairo, ghostscript, Python's email).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "TempDir.h"
+#include "core/DocumentKind.h"
+#include "core/containers.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
+
+namespace velmora {
+namespace {
+
+using testing::TempDir;
+
+// One row after its search: its caption and matches, or the failure's message.
+struct Searched {
+    std::string caption;
+    std::vector<std::string> matches;
+    std::string error;
+    bool operator==(const Searched&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Searched& row) {
+    out << "{" << row.caption << ":";
+    for (const std::string& match : row.matches) {
+        out << " " << match;
+    }
+    return out << (row.error.empty() ? "" : " error: " + row.error) << "}";
+}
+
+// The fixtures, written once for all tests of this program.
+class Documents : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir;
+        const std::string command =
+            "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/fixtures/make_documents.py " + s_dir->Path();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        BuildLinkPatterns();
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static std::string Fixture(const std::string& name) { return *s_dir / name; }
+
+    static std::vector<ResultRow> ListRows(const std::string& path, int depth, const ContainerLimits& limits) {
+        std::vector<ResultRow> rows;
+        ListContainerRows(
+            path, depth,
+            [&](ContainerRow found) {
+                ResultRow row = NewResultRow(found.caption, PatternForSearchType(3, ""));
+                row.extractDepth = depth;
+                row.member = found.member;
+                rows.push_back(std::move(row));
+            },
+            limits);
+        return rows;
+    }
+
+    static Searched Search(ResultRow row, ContainerReader& reader) {
+        Searched result{row.path, {}, {}};
+        try {
+            SearchPendingRow(row, &reader);
+            for (const std::string_view match : *row.matches) {
+                result.matches.emplace_back(match);
+            }
+        } catch (const AppError& error) {
+            result.error = error.what();
+        }
+        return result;
+    }
+
+    // Lists the fixture's rows at depth and searches them in order with one reader, as a pass does.
+    static std::vector<Searched> SearchAtDepth(const std::string& name, int depth, const ContainerLimits& limits = {}) {
+        std::vector<Searched> searched;
+        ContainerReader reader(limits);
+        for (ResultRow& row : ListRows(Fixture(name), depth, limits)) {
+            searched.push_back(Search(std::move(row), reader));
+        }
+        return searched;
+    }
+
+    static inline TempDir* s_dir = nullptr;
+};
+
+const std::vector<std::string> kPdfLinks = {"http://drawn.example/page", "http://annotated.example/target",
+                                            "http://second.example/"};
+
+TEST_F(Documents, PdfIsItsTextPageByPageWithItsLinkAnnotations) {
+    // A PDF file keeps its caption, like a compressed file; one whose owner alone set a password opens.
+    for (const char* name : {"doc.bin", "owner.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SearchAtDepth(name, 1), (std::vector<Searched>{{Fixture(name), kPdfLinks, ""}}));
+    }
+    // At depth 0 its compressed streams hide the drawn text.
+    const std::vector<Searched> raw = SearchAtDepth("doc.bin", 0);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), "http://drawn.example/page"), 0);
+}
+
+TEST_F(Documents, UnreadablePdfIsAnErrorRowNamingTheCause) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& test : {Case{"locked.bin", "needs a password"}, Case{"cut-pdf.bin", "damaged"}}) {
+        SCOPED_TRACE(test.name);
+        const std::vector<Searched> rows = SearchAtDepth(test.name, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].caption, Fixture(test.name));
+        EXPECT_NE(rows[0].error.find(Fixture(test.name)), std::string::npos) << rows[0].error;
+        EXPECT_NE(rows[0].error.find(test.reason), std::string::npos) << rows[0].error;
+    }
+}
+
+const std::string kQuotedLink = "http://quoted.example/" + std::string(90, 'a') + "/end";
+
+TEST_F(Documents, MessageIsItsDecodedTextWithARowPerAttachment) {
+    const std::string mail = Fixture("mail.bin");
+    // The subject's encoded word is decoded, the soft line break joins the link, base64 is undone.
+    EXPECT_EQ(
+        SearchAtDepth("mail.bin", 1),
+        (std::vector<Searched>{{mail, {"http://subject.example/", kQuotedLink, "http://base64.example/html/page"}, ""},
+                               {mail + "!/notes.txt", {"http://attachment.example/file"}, ""},
+                               {mail + "!/part-2", {"http://unnamed.example/"}, ""}}));
+    // Depth 0 reads the bytes as they are: the link is cut at the soft line break.
+    const std::vector<Searched> raw = SearchAtDepth("mail.bin", 0);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), kQuotedLink), 0);
+}
+
+TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
+    const std::string mail = Fixture("nested-mail.bin");
+    const std::vector<Searched> atOne = SearchAtDepth("nested-mail.bin", 1);
+    ASSERT_EQ(atOne.size(), 5u);
+    EXPECT_EQ(atOne[3].caption, mail + "!/packed.gz");
+    EXPECT_TRUE(atOne[3].matches.empty());
+    const std::vector<Searched> atTwo = SearchAtDepth("nested-mail.bin", 2);
+    ASSERT_EQ(atTwo.size(), 5u);
+    EXPECT_EQ(atTwo[3], (Searched{mail + "!/packed.gz", {"http://packed.example/"}, ""}));
+    EXPECT_EQ(atTwo[4], (Searched{mail + "!/doc.pdf", kPdfLinks, ""}));
+}
+
+TEST_F(Documents, MailboxGivesARowPerMessageAndAttachment) {
+    const std::string box = Fixture("box.bin");
+    EXPECT_EQ(SearchAtDepth("box.bin", 1),
+              (std::vector<Searched>{{box + "!/1", {"http://message1.example/"}, ""},
+                                     {box + "!/2", {"http://message2.example/"}, ""},
+                                     {box + "!/2!/boxed.txt", {"http://boxed.example/"}, ""},
+                                     {box + "!/3", {"http://message3.example/"}, ""}}));
+}
+
+TEST_F(Documents, WebArchiveGivesARowPerResponseResourceAndConversion) {
+    for (const char* name : {"site.bin", "site-gz.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string site = Fixture(name);
+        // Request, metadata and warcinfo records give no row; HTTP bodies are decoded.
+        EXPECT_EQ(SearchAtDepth(name, 1),
+                  (std::vector<Searched>{{site + "!/http://site.example/a", {"http://gzipped.example/"}, ""},
+                                         {site + "!/http://site.example/b", {"http://chunked.example/"}, ""},
+                                         {site + "!/http://site.example/c", {"http://resource.example/"}, ""},
+                                         {site + "!/http://site.example/d", {"http://deflated.example/"}, ""},
+                                         {site + "!/http://site.example/e", {"http://converted.example/"}, ""}}));
+    }
+}
+
+TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
+    const std::vector<Searched> cut = SearchAtDepth("cut-site.bin", 1);
+    ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
+    EXPECT_EQ(cut[0], (Searched{Fixture("cut-site.bin") + "!/http://site.example/a", {"http://gzipped.example/"}, ""}));
+    EXPECT_EQ(cut[1].caption, Fixture("cut-site.bin"));
+    EXPECT_NE(cut[1].error.find("damaged"), std::string::npos) << cut[1].error;
+
+    const ContainerLimits small{uint64_t{1} << 20, uint64_t{8} << 20, uint64_t{1} << 20, 100};
+    const std::vector<Searched> bomb = SearchAtDepth("bomb-site.bin", 1, small);
+    ASSERT_EQ(bomb.size(), 2u) << ::testing::PrintToString(bomb);
+    EXPECT_NE(bomb[0].error.find("the limit for"), std::string::npos) << bomb[0].error;
+    EXPECT_EQ(bomb[1].matches, std::vector<std::string>{"http://resource.example/"});
+}
+
+TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
+    // A reader reads on through a mailbox or web archive while rows come in order, and starts
+    // again when one comes before the last: each row must find the same either way.
+    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin"}) {
+        SCOPED_TRACE(name);
+        std::vector<ResultRow> rows = ListRows(Fixture(name), 1, {});
+        std::vector<Searched> inTurn;
+        ContainerReader reader;
+        for (const ResultRow& row : rows) {
+            inTurn.push_back(Search(row, reader));
+        }
+        std::vector<size_t> order(rows.size());
+        for (size_t index = 0; index < order.size(); ++index) {
+            order[index] = index;
+        }
+        std::reverse(order.begin(), order.end());
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (const size_t index : order) {
+            EXPECT_EQ(Search(rows[index], reader), inTurn[index]);
+        }
+    }
+}
+
+TEST(DocumentKind, ToldFromTheFirstBytes) {
+    struct Case {
+        std::string head;
+        DocumentKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"%PDF-1.7\n%\xe2\xe3\n1 0 obj", DocumentKind::Pdf},
+        {"\x1b%-12345X@PJL\n%PDF-1.4\n", DocumentKind::Pdf},  // a print job's header before it
+        {"a note on %PDF- files\n", DocumentKind::None},
+        {"WARC/1.1\r\nWARC-Type: warcinfo\r\n", DocumentKind::WebArchive},
+        {"WARC/2.0\r\n", DocumentKind::None},
+        {"From a@example.org Mon Jan 1 00:00:00 2024\nFrom: a@example.org\nSubject: x\n\nbody", DocumentKind::Mailbox},
+        {"From here on, a plain note\nwith lines\n", DocumentKind::None},
+        {"Received: from x\n\tby y\nFrom: a@example.org\nSubject: x\n\nbody", DocumentKind::Message},
+        {"Subject: minutes\nAttendees: all\n\nbody", DocumentKind::None},  // no field only a message has
+        {"From: a@example.org\n", DocumentKind::None},                     // one field alone
+        {"From: a@example.org\nnot a field\n\n", DocumentKind::None},
+        {"", DocumentKind::None},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.head);
+        EXPECT_EQ(RecogniseDocument(test.head), test.kind);
+    }
+}
+
+}  // namespace
+}  // namespace velmora
