@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <climits>
-#include <string>
-#include <vector>
 
 #include "fileio/AppError.h"
 
@@ -13,7 +11,6 @@ namespace velmora {
 
 namespace {
 
-#ifndef VELMORA_DOCUMENTS_LINKED
 // The folder of the running program, with its trailing "/".
 std::string ProgramFolder() {
     char path[PATH_MAX];
@@ -25,11 +22,12 @@ std::string ProgramFolder() {
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
+#ifndef VELMORA_DOCUMENTS_LINKED
+constexpr const char* kModuleName = "velmora-documents.so";
+
 const DocumentFunctions* Load() {
-    const std::vector<std::string> places{ProgramFolder() + VELMORA_DOCUMENTS_NAME, VELMORA_DOCUMENTS_INSTALLED,
-                                          VELMORA_DOCUMENTS_BUILT};
     std::string reason;
-    for (const std::string& place : places) {
+    for (const std::string& place : HelperPlaces(kModuleName)) {
         // Never closed: the functions are used until the process ends.
         void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
@@ -45,7 +43,7 @@ const DocumentFunctions* Load() {
         }
         return table();
     }
-    throw AppError(std::string("Cannot load " VELMORA_DOCUMENTS_NAME ". ") + reason);
+    throw AppError(std::string("Cannot load ") + kModuleName + ". " + reason);
 }
 #else
 // Built into the program, as the fuzz targets are.
@@ -55,6 +53,12 @@ const DocumentFunctions* Load() {
 #endif
 
 }  // namespace
+
+std::vector<std::string> HelperPlaces(const std::string& fileName) {
+    const std::string programs = ProgramFolder();
+    return {programs + fileName, programs + VELMORA_HELPERS_INSTALLED + "/" + fileName,
+            std::string(VELMORA_HELPERS_BUILT) + "/" + fileName};
+}
 
 const DocumentFunctions& Documents() {
     static const DocumentFunctions* functions = Load();

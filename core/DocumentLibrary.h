@@ -1,7 +1,10 @@
-// The document module (see core/DocumentFunctions.h), loaded the first time a search reads a PDF
-// file or an e-mail message, from the programs' folder, the installed library folder or the build
-// folder, in that order.
+// The document module (see core/DocumentFunctions.h), loaded the first time a search reads an
+// e-mail message, and the PDF reader program: both are looked for in the programs' folder, the
+// installed library folder (as seen from the programs' folder) and the build folder, in that order.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "core/DocumentFunctions.h"
 
@@ -10,5 +13,9 @@ namespace velmora {
 // Loads the module once per process. Throws AppError "Cannot load <module>. <reason>" when it
 // cannot be loaded or is of another version; the next call tries again.
 const DocumentFunctions& Documents();
+
+// The paths where the module or the PDF reader program, named fileName, may lie, in the order they
+// are tried.
+std::vector<std::string> HelperPlaces(const std::string& fileName);
 
 }  // namespace velmora

@@ -1,4 +1,4 @@
-// The functions of the document module, one file per library.
+// The functions of the document module.
 #pragma once
 
 #include <cstddef>
@@ -7,12 +7,6 @@
 #include "core/DocumentFunctions.h"
 
 namespace velmora::documents {
-
-PdfDocument* OpenPdfFile(int descriptor, std::string* error);
-PdfDocument* OpenPdfBytes(const char* data, std::size_t size, std::string* error);
-int PdfPageCount(PdfDocument* document);
-void AppendPdfPage(PdfDocument* document, int index, std::string* text);
-void ClosePdf(PdfDocument* document);
 
 bool ReadMessage(const char* data, std::size_t size, MessageSink* sink, std::string* error);
 

@@ -2,13 +2,7 @@
 #include "core/documents/ModuleParts.h"
 
 extern "C" __attribute__((visibility("default"))) const velmora::DocumentFunctions* velmora_document_functions() {
-    using namespace velmora::documents;
     static const velmora::DocumentFunctions functions{velmora::DocumentFunctionsVersion,
-                                                      &OpenPdfFile,
-                                                      &OpenPdfBytes,
-                                                      &PdfPageCount,
-                                                      &AppendPdfPage,
-                                                      &ClosePdf,
-                                                      &ReadMessage};
+                                                      &velmora::documents::ReadMessage};
     return &functions;
 }

@@ -2,8 +2,12 @@
 // tests/fixtures/make_documents.py writes with Debian's tools (cairo, ghostscript, Python's email).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "TempDir.h"
@@ -120,6 +124,26 @@ TEST_F(Documents, UnreadablePdfIsAnErrorRowNamingTheCause) {
         EXPECT_NE(rows[0].error.find(Fixture(test.name)), std::string::npos) << rows[0].error;
         EXPECT_NE(rows[0].error.find(test.reason), std::string::npos) << rows[0].error;
     }
+}
+
+TEST_F(Documents, PdfReaderThatFailsCostsItsRowAlone) {
+    // The reader program is looked for first beside the program that searches: one there that
+    // fails on a file stands for a PDF file that makes the library crash.
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string reader = std::filesystem::path(self).parent_path() / "velmora-pdf-reader";
+    ASSERT_FALSE(std::filesystem::exists(reader));
+    {
+        std::ofstream script(reader);
+        script << "#!/bin/sh\nprintf 'Tpartial http://partial.example/ '\nkill -SEGV $$\n";
+    }
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+    const std::vector<Searched> rows = SearchAtDepth("doc.bin", 1);
+    std::filesystem::remove(reader);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("It made the PDF reader fail (signal 11)"), std::string::npos) << rows[0].error;
+    // The next file is read by a new program.
+    EXPECT_EQ(SearchAtDepth("doc.bin", 1), (std::vector<Searched>{{Fixture("doc.bin"), kPdfLinks, ""}}));
 }
 
 const std::string kQuotedLink = "http://quoted.example/" + std::string(90, 'a') + "/end";

@@ -1,15 +1,14 @@
-// The PDF half of the document module, over poppler's GLib interface: the C++ one gives a page's
-// text but not its link annotations.
+// Over poppler's GLib interface: the C++ one gives a page's text but not its link annotations.
+#include "core/pdfreader/PdfReading.h"
+
 #include <poppler.h>
 #include <unistd.h>
 
-#include "core/documents/ModuleParts.h"
+namespace velmora::documents {
 
-struct velmora::PdfDocument {
+struct PdfDocument {
     PopplerDocument* document = nullptr;
 };
-
-namespace velmora::documents {
 
 namespace {
 
