@@ -162,6 +162,16 @@ TEST_F(Documents, MessageIsItsDecodedTextWithARowPerAttachment) {
     EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), kQuotedLink), 0);
 }
 
+TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
+    // "Café crème" in ISO 8859-1: the search's text, and so its matches, are UTF-8.
+    ContainerReader reader;
+    ResultRow row = NewResultRow(Fixture("latin.bin"), PatternForSearchType(12, "Caf\xc3\xa9 cr\xc3\xa8me"));
+    row.extractDepth = 1;
+    EXPECT_EQ(Search(row, reader), (Searched{Fixture("latin.bin"), {"Caf\xc3\xa9 cr\xc3\xa8me"}, ""}));
+    row.extractDepth = 0;
+    EXPECT_EQ(Search(row, reader), (Searched{Fixture("latin.bin"), {}, ""}));
+}
+
 TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
     const std::string mail = Fixture("nested-mail.bin");
     const std::vector<Searched> atOne = SearchAtDepth("nested-mail.bin", 1);
