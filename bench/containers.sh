@@ -66,15 +66,15 @@ rm -rf "$results"
 mkdir -p "$results"
 find "$packed" -type f -print0 | xargs -0 cat >/dev/null
 
-rows=$results/rows.txt
-: >"$rows"
-mismatches=0
-reference=
-while IFS='|' read -r case tool command; do
+# TimeCase: runs `command` of `case` and `tool` once (with its peak memory in peak_kilobytes) and
+# then with hyperfine; sets `median` and, through SameMatches, `matches` and `same`.
+TimeCase() {
+  local name out
   name=$(echo "$case-$tool" | tr -c 'a-zA-Z0-9\n' '_')
   out=$results/$name.out
   echo "== $case: $tool"
-  bash -c "$command" >"$out"
+  /usr/bin/time -f '%M' -o "$results/$name.memory" bash -c "$command" >"$out"
+  peak_kilobytes=$(tail -n 1 "$results/$name.memory")
   hyperfine --shell=bash --style none --runs "$runs" --export-csv "$results/$name.csv" "$command" \
     >/dev/null 2>"$results/$name.err" || {
     echo "$tool failed; see $results/$name.err" >&2
@@ -82,6 +82,14 @@ while IFS='|' read -r case tool command; do
   }
   median=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
   SameMatches "$out"
+}
+
+rows=$results/rows.txt
+: >"$rows"
+mismatches=0
+reference=
+while IFS='|' read -r case tool command; do
+  TimeCase
   packed_bytes=$(case $case in "gz files") du -sb "$packed/gz" | cut -f1 ;; tar.xz) stat -c %s "$packed/tree.tar.xz" ;;
     zip) stat -c %s "$packed/tree.zip" ;; esac)
   printf '%s|%s|%.3f|%d|%d|%d|%s\n' "$case" "$tool" "$median" "$((packed_bytes / 1000000))" \
@@ -172,18 +180,8 @@ while IFS='|' read -r case tool command; do
     reference=  # each document has links of its own
     last_case=$case
   fi
-  name=$(echo "$case-$tool" | tr -c 'a-zA-Z0-9\n' '_')
-  out=$results/$name.out
-  echo "== $case: $tool"
-  /usr/bin/time -f '%M' -o "$results/$name.memory" bash -c "$command" >"$out"
-  hyperfine --shell=bash --style none --runs "$runs" --export-csv "$results/$name.csv" "$command" \
-    >/dev/null 2>"$results/$name.err" || {
-    echo "$tool failed; see $results/$name.err" >&2
-    exit 1
-  }
-  median=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
-  SameMatches "$out"
-  printf '%s|%s|%.3f|%d|%d|%s\n' "$case" "$tool" "$median" "$(($(tail -n 1 "$results/$name.memory") / 1024))" \
+  TimeCase
+  printf '%s|%s|%.3f|%d|%d|%s\n' "$case" "$tool" "$median" "$((peak_kilobytes / 1024))" \
     "$matches" "$same" >>"$document_rows"
   printf '   %8.3f s\n' "$median"
 done <<DOCUMENTS

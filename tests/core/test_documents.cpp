@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "SearchedRows.h"
 #include "TempDir.h"
 #include "core/DocumentKind.h"
 #include "core/containers.h"
@@ -21,23 +22,10 @@
 namespace velmora {
 namespace {
 
+using testing::ListRows;
+using testing::Searched;
+using testing::SearchRow;
 using testing::TempDir;
-
-// One row after its search: its caption and matches, or the failure's message.
-struct Searched {
-    std::string caption;
-    std::vector<std::string> matches;
-    std::string error;
-    bool operator==(const Searched&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Searched& row) {
-    out << "{" << row.caption << ":";
-    for (const std::string& match : row.matches) {
-        out << " " << match;
-    }
-    return out << (row.error.empty() ? "" : " error: " + row.error) << "}";
-}
 
 // The fixtures, written once for all tests of this program.
 class Documents : public ::testing::Test {
@@ -56,41 +44,9 @@ protected:
 
     static std::string Fixture(const std::string& name) { return *s_dir / name; }
 
-    static std::vector<ResultRow> ListRows(const std::string& path, int depth, const ContainerLimits& limits) {
-        std::vector<ResultRow> rows;
-        ListContainerRows(
-            path, depth,
-            [&](ContainerRow found) {
-                ResultRow row = NewResultRow(found.caption, PatternForSearchType(3, ""));
-                row.extractDepth = depth;
-                row.member = found.member;
-                rows.push_back(std::move(row));
-            },
-            limits);
-        return rows;
-    }
-
-    static Searched Search(ResultRow row, ContainerReader& reader) {
-        Searched result{row.path, {}, {}};
-        try {
-            SearchPendingRow(row, &reader);
-            for (const std::string_view match : *row.matches) {
-                result.matches.emplace_back(match);
-            }
-        } catch (const AppError& error) {
-            result.error = error.what();
-        }
-        return result;
-    }
-
     // Lists the fixture's rows at depth and searches them in order with one reader, as a pass does.
     static std::vector<Searched> SearchAtDepth(const std::string& name, int depth, const ContainerLimits& limits = {}) {
-        std::vector<Searched> searched;
-        ContainerReader reader(limits);
-        for (ResultRow& row : ListRows(Fixture(name), depth, limits)) {
-            searched.push_back(Search(std::move(row), reader));
-        }
-        return searched;
+        return testing::SearchAtDepth(Fixture(name), depth, limits);
     }
 
     static inline TempDir* s_dir = nullptr;
@@ -167,9 +123,9 @@ TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
     ContainerReader reader;
     ResultRow row = NewResultRow(Fixture("latin.bin"), PatternForSearchType(12, "Caf\xc3\xa9 cr\xc3\xa8me"));
     row.extractDepth = 1;
-    EXPECT_EQ(Search(row, reader), (Searched{Fixture("latin.bin"), {"Caf\xc3\xa9 cr\xc3\xa8me"}, ""}));
+    EXPECT_EQ(SearchRow(row, reader), (Searched{Fixture("latin.bin"), {"Caf\xc3\xa9 cr\xc3\xa8me"}, ""}));
     row.extractDepth = 0;
-    EXPECT_EQ(Search(row, reader), (Searched{Fixture("latin.bin"), {}, ""}));
+    EXPECT_EQ(SearchRow(row, reader), (Searched{Fixture("latin.bin"), {}, ""}));
 }
 
 TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
@@ -230,7 +186,7 @@ TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
         std::vector<Searched> inTurn;
         ContainerReader reader;
         for (const ResultRow& row : rows) {
-            inTurn.push_back(Search(row, reader));
+            inTurn.push_back(SearchRow(row, reader));
         }
         std::vector<size_t> order(rows.size());
         for (size_t index = 0; index < order.size(); ++index) {
@@ -239,7 +195,7 @@ TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
         std::reverse(order.begin(), order.end());
         std::shuffle(order.begin(), order.end(), std::mt19937(7));
         for (const size_t index : order) {
-            EXPECT_EQ(Search(rows[index], reader), inTurn[index]);
+            EXPECT_EQ(SearchRow(rows[index], reader), inTurn[index]);
         }
     }
 }
