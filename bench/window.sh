@@ -2,7 +2,8 @@
 # Measures the main window against velmora-extract -j1: a pass over the corpus tree and over
 # 100,000 small files in one folder, and the time the window thread takes to queue those files;
 # and how late the Find dialog opens when it is asked for while one large file of dense links (670
-# MB, 16 million links) is searched.
+# MB, 16 million links) is searched, and how soon the matches window of a row of two million matches
+# shows its first screen.
 # The window runs on Qt's offscreen platform, driven through its New Search dialog (window_bench).
 #
 # Usage: bench/window.sh [CORPUS_DIR]   (default bench/corpus, made when missing)
@@ -57,6 +58,15 @@ fi
   2>>"$results/window.err"
 read -r _ find_late find_during < "$results/find.txt"
 
+# A row of two million matches: from opening it to the matches window's first screen.
+million=$corpus/two-million-links.txt
+if [[ ! -s $million ]]; then
+  head -n 2000000 < <(yes 'see http://www.example.com/page.html here') >"$million"
+fi
+(cd "$build/bin" && ../bench/window_bench --runs "$runs" --matches-screen "$million") >"$results/matches.txt" \
+  2>>"$results/window.err"
+read -r _ matches_screen < "$results/matches.txt"
+
 {
   echo "Medians of $runs runs, page cache warm, http pattern; window offscreen; $(nproc) cores."
   echo
@@ -70,10 +80,11 @@ read -r _ find_late find_during < "$results/find.txt"
     'BEGIN {printf "| queueing %d files from one folder (window thread) | %.3f | | |\n", n, w}'
   awk -v w="$find_late" -v d="$find_during" -v r="$runs" \
     'BEGIN {printf "| Find dialog asked for during a 670 MB file: opened late by (%d of %d runs during the search) | %.3f | | |\n", d, r, w}'
+  awk -v w="$matches_screen" 'BEGIN {printf "| matches window of a row of 2,000,000 matches: first screen | %.3f | | |\n", w}'
 } >"$results/table.md"
 
 # The targets, all from this one run.
-awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" -v f="$find_late" \
+awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}" -v q="$small_queue" -v f="$find_late" -v m="$matches_screen" \
   'function check(text, value, limit) {
      status = value <= limit ? "met" : "not met"
      if (value > limit) missed++
@@ -84,6 +95,7 @@ awk -v a="$tree_pass" -v b="${cli[tree]}" -v c="$small_pass" -v d="${cli[small]}
      check("pass over 100,000 small files: window / velmora-extract -j1", c / d, 1.1)
      check("queueing 100,000 small files: window thread (s)", q, 0.5)
      check("Find dialog during a large file: opened late by (s)", f, 0.1)
+     check("matches window, 2,000,000 matches: first screen (s)", m, 0.3)
      exit missed > 0
    }' >"$results/targets.txt" && met=1 || met=0
 echo

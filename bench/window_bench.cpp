@@ -23,6 +23,7 @@
 #include "bench/BenchSupport.h"
 #include "core/patterns.h"
 #include "i18n/UnitMsgs.h"
+#include "ui/MatchesWindow.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -141,10 +142,35 @@ FindFigures MeasureFindDuring(const std::string& file) {
     return figures;
 }
 
+// How long the matches window takes from Enter on a searched row to its first screen painted: the
+// file is searched first, then the row is opened and the window rendered, as its first show does.
+double MeasureMatchesScreen(const std::string& file) {
+    velmora::Messages() = velmora::MessageTable{};
+    QTemporaryDir executableFolder;
+    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
+    form->show();
+    QCoreApplication::processEvents();
+    velmora::BuildLinkPatterns();
+    form->AddResultRow(file, velmora::PatternForSearchType(velmora::DefaultSearchType, ""));
+    form->btnStartStopClick();
+    while (form->Running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    form->lvResultsOpenRow(0);
+    form->MatchesForm()->grab();
+    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    form.reset();
+    QCoreApplication::processEvents();
+    return seconds;
+}
+
 int Usage() {
     std::fputs(
         "usage: window_bench [--runs N] [--type INDEX] FOLDER...\n"
-        "       window_bench [--runs N] --find-during FILE\n",
+        "       window_bench [--runs N] --find-during FILE\n"
+        "       window_bench [--runs N] --matches-screen FILE\n",
         stderr);
     return 2;
 }
@@ -157,10 +183,13 @@ int main(int argc, char** argv) {
     int searchType = velmora::DefaultSearchType;
     std::vector<std::string> folders;
     std::string findDuring;
+    std::string matchesScreen;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--find-during" && i + 1 < argc) {
             findDuring = argv[++i];
+        } else if (argument == "--matches-screen" && i + 1 < argc) {
+            matchesScreen = argv[++i];
         } else if ((argument == "--runs" || argument == "--type") && i + 1 < argc) {
             (argument == "--runs" ? runs : searchType) = std::atoi(argv[++i]);
         } else if (!argument.empty() && argument[0] != '-') {
@@ -168,6 +197,15 @@ int main(int argc, char** argv) {
         } else {
             return Usage();
         }
+    }
+    if (!matchesScreen.empty() && runs >= 1) {
+        // One line: the file and the median seconds from opening its row to the first screen.
+        std::vector<double> seconds;
+        for (int run = 0; run < runs; ++run) {
+            seconds.push_back(MeasureMatchesScreen(matchesScreen));
+        }
+        std::printf("%s %.3f\n", matchesScreen.c_str(), bench::Median(seconds));
+        return 0;
     }
     if (!findDuring.empty() && runs >= 1) {
         // One line: the file, the median of how late the Find dialog opened, and in how many runs

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QUrl>
 
-#include "fileio/AppError.h"
 #include "fileio/Paths.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QTreeView>
@@ -133,6 +134,10 @@ void LinksView::CreateControls() {
     TimerResults->setObjectName(QStringLiteral("TimerResults"));
     TimerResults->setInterval(kTakeInterval);
     velmora::ConnectGuarded(this, TimerResults, &QTimer::timeout, &LinksView::TimerResultsTimer);
+
+    // Escape closes the view as it closes the matches window; closing ends a check still running.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void LinksView::StartCheck(std::vector<std::string> urls, velmora::LinkCheckSettings settings) {

@@ -89,6 +89,10 @@ std::string_view MatchesModel::MatchText(int row) const {
     return m_matches[MatchIndex(row)];
 }
 
+std::size_t MatchesModel::Occurrences(int row) const {
+    return m_distinct ? m_texts[m_rows[static_cast<std::size_t>(row)]].occurrences : 1;
+}
+
 QVariant MatchesModel::data(const QModelIndex& index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) {
         return {};

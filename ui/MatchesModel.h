@@ -45,6 +45,8 @@ public:
 
     // The exact bytes of the match a row shows.
     std::string_view MatchText(int row) const;
+    // How many matches a row stands for: its count in the distinct mode, else 1.
+    std::size_t Occurrences(int row) const;
     std::size_t MatchCount() const { return m_matches.Size(); }
     // True once the text read again no longer holds a match where it was found: the file changed.
     bool TextChanged() const { return m_textChanged; }

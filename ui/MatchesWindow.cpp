@@ -17,12 +17,15 @@
 #include <utility>
 #include <vector>
 
+#include "check/DistinctLinks.h"
+#include "check/LinkCheck.h"
 #include "core/SearchedText.h"
 #include "i18n/UnitMsgs.h"
 #include "ui/ClipboardBytes.h"
 #include "ui/DesktopFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
+#include "ui/LinksView.h"
 #include "ui/MatchesModel.h"
 
 namespace {
@@ -55,6 +58,8 @@ MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
     btnOpenFile->setObjectName(QStringLiteral("btnOpenFile"));
     btnShowInFolder = new QPushButton(QStringLiteral("&Show in folder"), this);
     btnShowInFolder->setObjectName(QStringLiteral("btnShowInFolder"));
+    btnCheckLinks = new QPushButton(QStringLiteral("Check &links"), this);
+    btnCheckLinks->setObjectName(QStringLiteral("btnCheckLinks"));
     lblMatchesNote = new QLabel(this);
     lblMatchesNote->setObjectName(QStringLiteral("lblMatchesNote"));
     lblMatchesNote->setWordWrap(true);
@@ -75,6 +80,7 @@ MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
     tools->addWidget(cbMatchMode);
     tools->addWidget(btnOpenFile);
     tools->addWidget(btnShowInFolder);
+    tools->addWidget(btnCheckLinks);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addWidget(lblMatchesNote);
@@ -88,6 +94,7 @@ MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
     connect(cbMatchMode, &QComboBox::currentIndexChanged, this, &MatchesWindow::cbMatchModeChange);
     velmora::ConnectGuarded(this, btnOpenFile, &QPushButton::clicked, &MatchesWindow::OpenFile);
     velmora::ConnectGuarded(this, btnShowInFolder, &QPushButton::clicked, &MatchesWindow::ShowInFolder);
+    velmora::ConnectGuarded(this, btnCheckLinks, &QPushButton::clicked, &MatchesWindow::CheckLinks);
     // Copy belongs to the list: in the filter field Ctrl+C copies the field's own selection.
     auto* copy = new QShortcut(QKeySequence::Copy, lvMatches, nullptr, nullptr, Qt::WidgetShortcut);
     velmora::ConnectGuarded(this, copy, &QShortcut::activated, &MatchesWindow::CopySelected);
@@ -99,6 +106,7 @@ MatchesWindow::MatchesWindow() : QWidget(nullptr, Qt::Window) {
 void MatchesWindow::ShowRow(const velmora::ResultRow& row) {
     setWindowTitle(DisplayText(row.path) + QStringLiteral(" - Matches"));
     m_file = row.member ? row.member->archive : row.path;
+    m_caption = row.path;
     lvMatches->setModel(nullptr);
     delete m_model;
     m_model = nullptr;
@@ -126,6 +134,7 @@ void MatchesWindow::ShowRow(const velmora::ResultRow& row) {
         lvMatches->setEnabled(true);
         edFilter->setEnabled(true);
         cbMatchMode->setEnabled(true);
+        btnCheckLinks->setEnabled(true);
         lvMatches->header()->resizeSection(MatchesModel::ColumnLine, 70);
         lvMatches->header()->resizeSection(MatchesModel::ColumnColumn, 70);
         lvMatches->header()->resizeSection(MatchesModel::ColumnBefore, 220);
@@ -149,6 +158,7 @@ void MatchesWindow::ShowSentence(const QString& sentence) {
     lvMatches->setEnabled(false);
     edFilter->setEnabled(false);
     cbMatchMode->setEnabled(false);
+    btnCheckLinks->setEnabled(false);
 }
 
 void MatchesWindow::ShowTextTrouble() {
@@ -173,26 +183,56 @@ void MatchesWindow::cbMatchModeChange(int mode) {
     lvMatches->setCurrentIndex(m_model->index(0, 0));
 }
 
-void MatchesWindow::CopySelected() {
-    if (!m_model) {
-        return;
-    }
+void MatchesWindow::ForEachSelectedRow(const std::function<void(int)>& visit) const {
     // Whole ranges rather than one index per row: after Ctrl+A a selection may hold millions of rows.
     std::vector<std::pair<int, int>> ranges;
     for (const QItemSelectionRange& range : lvMatches->selectionModel()->selection()) {
         ranges.emplace_back(range.top(), range.bottom());
     }
     std::sort(ranges.begin(), ranges.end());
-    std::string text;
     int next = 0;
     for (const auto& [top, bottom] : ranges) {
         for (int row = std::max(top, next); row <= bottom; ++row) {
-            text += m_model->MatchText(row);
-            text += '\n';
+            visit(row);
         }
         next = std::max(next, bottom + 1);
     }
+}
+
+void MatchesWindow::CopySelected() {
+    if (!m_model) {
+        return;
+    }
+    std::string text;
+    ForEachSelectedRow([&](int row) {
+        text += m_model->MatchText(row);
+        text += '\n';
+    });
     PutBytesOnClipboard(text);
+}
+
+void MatchesWindow::CheckLinks() {
+    if (!m_model) {
+        return;
+    }
+    velmora::DistinctLinks links;
+    const auto add = [&](int row) {
+        for (std::size_t count = m_model->Occurrences(row); count > 0; --count) {
+            links.AddFileLink(m_caption, m_model->MatchText(row));
+        }
+    };
+    // The current row is always selected, so one selected row means no choice was made: all are checked.
+    const QItemSelection selection = lvMatches->selectionModel()->selection();
+    if (selection.size() > 1 || (selection.size() == 1 && selection.first().height() > 1)) {
+        ForEachSelectedRow(add);
+    } else {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            add(row);
+        }
+    }
+    links.EndFile();
+    auto* view = new LinksView(std::move(links), velmora::LinkCheckSettings{}, this);
+    view->show();
 }
 
 void MatchesWindow::OpenFile() {

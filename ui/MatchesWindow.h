@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "core/extraction.h"
@@ -32,6 +33,9 @@ public:
     void CopySelected();
     void OpenFile();
     void ShowInFolder();
+    // Opens a Links view over the selected matches when several are selected, else over every match
+    // the list shows.
+    void CheckLinks();
 
     MatchesModel* Model() const { return m_model; }
 
@@ -46,13 +50,17 @@ private:
     void ShowSentence(const QString& sentence);
     void ShowTextTrouble();
     void cbMatchModeChange(int mode);
+    // Calls visit with each selected row once, in ascending order.
+    void ForEachSelectedRow(const std::function<void(int)>& visit) const;
 
     QLineEdit* edFilter = nullptr;
     QComboBox* cbMatchMode = nullptr;
     QPushButton* btnOpenFile = nullptr;
     QPushButton* btnShowInFolder = nullptr;
+    QPushButton* btnCheckLinks = nullptr;
     QLabel* lblMatchesNote = nullptr;
     QTreeView* lvMatches = nullptr;
     MatchesModel* m_model = nullptr;
-    std::string m_file;  // the file on disk: a member's archive
+    std::string m_file;     // the file on disk: a member's archive
+    std::string m_caption;  // the row's caption: a member's full name
 };

@@ -20,6 +20,8 @@
 #include "tests/core/FinishedRow.h"
 #include "ui/LinkModel.h"
 #include "ui/LinksView.h"
+#include "ui/MatchesModel.h"
+#include "ui/MatchesWindow.h"
 
 using namespace velmora;
 using namespace velmora::testing;
@@ -31,7 +33,9 @@ private slots:
     void initTestCase();
     void FillsInVerdictsFiltersCopiesAndSaves();
     void StopEndsTheCheck();
+    void EscapeClosesTheViewDuringACheck();
     void CheckLinksOpensTheViewForTheSelectedRows();
+    void MatchesWindowChecksTheShownOrSelectedMatches();
 
 private:
     // A view over links checked with the loopback server playing a public host.
@@ -137,6 +141,17 @@ void TestLinksView::StopEndsTheCheck() {
     QCOMPARE(view->findChild<QLabel*>("lblStatus")->text(), QStringLiteral("0 of 4 links checked, stopped"));
 }
 
+void TestLinksView::EscapeClosesTheViewDuringACheck() {
+    const LinkServer server;
+    const QPointer<LinksView> view(OpenView({server.Url("/slow?a"), server.Url("/slow?b")}, std::chrono::seconds(20)));
+    QTRY_VERIFY(server.Stats().requests >= 1);
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QTest::keyClick(view->findChild<QTreeView*>("lvLinks"), Qt::Key_Escape);
+    // The view deletes itself on close, which stops its check instead of waiting for the slow answers.
+    QTRY_VERIFY_WITH_TIMEOUT(view.isNull(), 2500);
+}
+
 void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
     const LinkServer server;
     FormFixture fixture;
@@ -173,6 +188,52 @@ void TestLinksView::CheckLinksOpensTheViewForTheSelectedRows() {
     QCOMPARE(view->Model().index(0, LinkModel::ColumnReason).data().toString(), QStringLiteral("private address"));
     QCOMPARE(server.Stats().requests, 0);
     view->close();
+}
+
+void TestLinksView::MatchesWindowChecksTheShownOrSelectedMatches() {
+    const LinkServer server;
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const std::string ok = server.Url("/ok");
+    const std::string missing = server.Url("/missing");
+    form.Model().AppendRow(FinishedRow("/in/b.html", {ok, missing, ok}));
+    form.lvResultsOpenRow(0);
+    MatchesWindow* matches = form.MatchesForm();
+    QVERIFY(matches != nullptr);
+    auto* list = matches->findChild<QTreeView*>(QStringLiteral("lvMatches"));
+    auto* mode = matches->findChild<QComboBox*>(QStringLiteral("cbMatchMode"));
+    const struct {
+        const char* what;
+        int mode;             // 0: all matches, 1: distinct with counts
+        int selectedThrough;  // rows 1 to this one selected; 0: only the current row
+        std::vector<std::pair<std::string, std::uint64_t>> expected;  // url and occurrences, in order
+    } cases[] = {
+        {"every match, the current row alone selected", 0, 0, {{ok, 2}, {missing, 1}}},
+        {"two matches selected", 0, 2, {{missing, 1}, {ok, 1}}},
+        {"distinct texts carry their counts", 1, 0, {{ok, 2}, {missing, 1}}},
+    };
+    for (const auto& test : cases) {
+        mode->setCurrentIndex(test.mode);
+        if (test.selectedThrough > 0) {
+            list->selectionModel()->select(
+                QItemSelection(matches->Model()->index(1, 0), matches->Model()->index(test.selectedThrough, 0)),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+        QTest::mouseClick(matches->findChild<QPushButton*>(QStringLiteral("btnCheckLinks")), Qt::LeftButton);
+        const std::unique_ptr<LinksView> view(matches->findChild<LinksView*>());
+        QVERIFY2(view != nullptr, test.what);
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        const DistinctLinks& links = view->Model().Links();
+        QCOMPARE(links.Size(), test.expected.size());
+        for (std::size_t at = 0; at < links.Size(); ++at) {
+            QCOMPARE(links[at].url, test.expected[at].first);
+            QCOMPARE(links[at].occurrences, test.expected[at].second);
+            QCOMPARE(links[at].files, std::uint64_t{1});
+        }
+        QTRY_VERIFY(view->Finished());
+    }
+    // As from the Edit menu: no address of this machine is asked.
+    QCOMPARE(server.Stats().requests, 0);
 }
 
 QTEST_MAIN(TestLinksView)
