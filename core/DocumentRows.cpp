@@ -44,20 +44,82 @@ std::shared_ptr<const MemberPlace> DocumentPlace(const std::string& path, std::v
     return place;
 }
 
-// Lists the attachments of a message whose own row is caption, at the steps before.
-void ListAttachments(const std::string& message, const std::string& path, const std::string& caption,
-                     const std::vector<MemberStep>& before, const std::function<void(ContainerRow)>& addRow) {
-    ReadMailMessage(message, caption, nullptr, [&](size_t index, const std::string& name, std::string_view) {
+// Bytes in memory as the input of a level that decompresses them.
+class MemoryInput final : public Input {
+public:
+    explicit MemoryInput(std::string_view bytes) : m_bytes(bytes) {}
+    ssize_t Read(const void** block) override {
+        const size_t step = std::min(m_bytes.size(), ArchiveInputBlock);
+        *block = m_bytes.data();
+        m_bytes.remove_prefix(step);
+        m_consumed += step;
+        return static_cast<ssize_t>(step);
+    }
+
+private:
+    std::string_view m_bytes;
+};
+
+// What the listing of a document's rows needs at every step.
+struct DocumentListing {
+    const std::string& path;
+    const ContainerLimits& limits;
+    const std::function<void(ContainerRow)>& addRow;
+    int extractDepth;
+};
+
+// Lists the files of an attachment that is an archive as rows of their own, at the steps of the
+// attachment; 0 when it is no archive with files.
+size_t ListAttachedArchive(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
+                           const std::vector<MemberStep>& steps) {
+    Budget budget{listing.limits};
+    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), budget);
+    size_t added = 0;
+    try {
+        if (level.Open() != Level::Kind::Archive) {
+            return 0;
+        }
+        for (bool more = level.AtEntry(); more; more = level.Next()) {
+            if (level.IsRegularFile()) {
+                std::vector<MemberStep> inner = steps;
+                inner.push_back({level.Index(), level.EntryName()});
+                listing.addRow(
+                    {caption + MemberSeparator + level.EntryName(), DocumentPlace(listing.path, std::move(inner))});
+                ++added;
+            }
+        }
+    } catch (const AppError& error) {
+        if (added > 0) {
+            // The rest cannot be listed: one row stands for it, as for an archive on disk.
+            std::vector<MemberStep> inner = steps;
+            inner.push_back({level.Index() + 1, ""});
+            listing.addRow({caption, DocumentPlace(listing.path, std::move(inner), error.what())});
+            ++added;
+        }
+    }
+    return added;
+}
+
+// Lists the attachments of a message whose own row is caption, at the steps before; an attachment
+// that is an archive gives its files while depth remains.
+void ListAttachments(const DocumentListing& listing, const std::string& message, const std::string& caption,
+                     const std::vector<MemberStep>& before) {
+    ReadMailMessage(message, caption, nullptr, [&](size_t index, const std::string& name, std::string_view bytes) {
         std::vector<MemberStep> steps = before;
         steps.push_back({index, name});
-        addRow({caption + MemberSeparator + name, DocumentPlace(path, std::move(steps))});
+        const std::string attached = caption + MemberSeparator + name;
+        if (listing.extractDepth < 2 || ListAttachedArchive(listing, bytes, attached, steps) == 0) {
+            listing.addRow({attached, DocumentPlace(listing.path, std::move(steps))});
+        }
         return true;
     });
 }
 
 // Lists the messages of a mailbox; returns how many rows it gave, counting the next index in next.
-size_t ListMailbox(ByteSource& data, const std::string& path, const ContainerLimits& limits,
-                   const std::function<void(ContainerRow)>& addRow, size_t& next) {
+size_t ListMailbox(ByteSource& data, const DocumentListing& listing, size_t& next) {
+    const std::string& path = listing.path;
+    const ContainerLimits& limits = listing.limits;
+    const std::function<void(ContainerRow)>& addRow = listing.addRow;
     MailboxReader mailbox(data, limits.memberBytes);
     std::string message;
     bool tooLong = false;
@@ -73,7 +135,7 @@ size_t ListMailbox(ByteSource& data, const std::string& path, const ContainerLim
         addRow({caption, DocumentPlace(path, {{next, number}})});
         ++rows;
         try {
-            ListAttachments(message, path, caption, {{next, number}}, addRow);
+            ListAttachments(listing, message, caption, {{next, number}});
         } catch (const AppError&) {
             // The message's own row meets the failure when it is searched.
         }
@@ -98,8 +160,9 @@ size_t ListWebArchive(ByteSource& data, const std::string& path, const Container
 
 }  // namespace
 
-bool ListDocumentRows(ByteSource& data, const std::string& path, const ContainerLimits& limits,
+bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
                       const std::function<void(ContainerRow)>& addRow) {
+    const DocumentListing listing{path, limits, addRow, extractDepth};
     size_t rows = 0;
     size_t next = 0;
     std::string failure;
@@ -110,11 +173,11 @@ bool ListDocumentRows(ByteSource& data, const std::string& path, const Container
                 const std::string message = ReadWithin(head, limits);
                 addRow({path, nullptr});
                 ++rows;
-                ListAttachments(message, path, path, {}, addRow);
+                ListAttachments(listing, message, path, {});
                 return true;
             }
             case DocumentKind::Mailbox:
-                rows = ListMailbox(head, path, limits, addRow, next);
+                rows = ListMailbox(head, listing, next);
                 return rows > 0;
             case DocumentKind::WebArchive:
                 rows = ListWebArchive(head, path, limits, addRow, next);
@@ -151,26 +214,6 @@ std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, con
     }
 }
 
-namespace {
-
-// Bytes in memory as the input of a level that decompresses them.
-class MemoryInput final : public Input {
-public:
-    explicit MemoryInput(std::string_view bytes) : m_bytes(bytes) {}
-    ssize_t Read(const void** block) override {
-        const size_t step = std::min(m_bytes.size(), ArchiveInputBlock);
-        *block = m_bytes.data();
-        m_bytes.remove_prefix(step);
-        m_consumed += step;
-        return static_cast<ssize_t>(step);
-    }
-
-private:
-    std::string_view m_bytes;
-};
-
-}  // namespace
-
 class DocumentMembers::State {
 public:
     explicit State(const ContainerLimits& limits) : m_limits(limits), m_budget{m_limits} {}
@@ -187,7 +230,11 @@ public:
         for (const MemberStep& step : member.steps) {
             name += MemberSeparator + step.name;
         }
-        Reach(member, name);
+        const MemberStep* inArchive = Reach(member, name);
+        if (inArchive != nullptr) {
+            OpenAttachedMember(*inArchive, name.substr(0, name.size() - inArchive->name.size() - 2));
+            return *m_out;
+        }
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), name);
         m_out = m_held.get();
         if (extractDepth >= 2) {
@@ -279,8 +326,9 @@ private:
         }
     }
 
-    // Reads the member's bytes into m_bytesHeld.
-    void Reach(const MemberPlace& member, const std::string& name) {
+    // Reads the member's bytes into m_bytesHeld; those of the attachment when the member is a file
+    // of an attached archive, whose step it returns (else null).
+    const MemberStep* Reach(const MemberPlace& member, const std::string& name) {
         const MemberStep& first = member.steps[0];
         if (!CanReach(member.archive, first.index)) {
             OpenFile(member.archive);
@@ -289,7 +337,7 @@ private:
         switch (m_kind) {
             case DocumentKind::Message:
                 m_bytesHeld = Attachment(m_message, first, name);
-                break;
+                return member.steps.size() > 1 ? &member.steps[1] : nullptr;
             case DocumentKind::Mailbox:
                 ReachMessage(first, name);
                 if (member.steps.size() == 1) {
@@ -297,11 +345,28 @@ private:
                 } else {
                     m_bytesHeld = Attachment(m_message, member.steps[1], name);
                 }
-                break;
+                return member.steps.size() > 2 ? &member.steps[2] : nullptr;
             default:
                 m_bytesHeld = ReachRecord(first, name);
-                break;
+                return nullptr;
         }
+    }
+
+    // The file at step of the archive attached (its bytes in m_bytesHeld) under the name attached.
+    void OpenAttachedMember(const MemberStep& step, const std::string& attached) {
+        m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), attached);
+        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), attached, m_budget);
+        if (m_leaf->Open() != Level::Kind::Archive) {
+            throw CannotRead(attached, "It is no longer an archive");
+        }
+        while (m_leaf->AtEntry() && m_leaf->Index() < step.index) {
+            m_leaf->Next();
+        }
+        if (!m_leaf->AtEntry() || m_leaf->Index() != step.index || m_leaf->EntryName() != step.name) {
+            throw CannotRead(attached, "The archive is not as it was when the search was composed");
+        }
+        m_leafSource = std::make_unique<LevelSource>(*m_leaf);
+        m_out = m_leafSource.get();
     }
 
     void ReachMessage(const MemberStep& step, const std::string& name) {

@@ -166,7 +166,7 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 } else {
                     data = std::make_unique<FileSource>(path);
                 }
-                if (ListDocumentRows(*data, path, limits, addRow)) {
+                if (ListDocumentRows(*data, path, extractDepth, limits, addRow)) {
                     return;
                 }
             }

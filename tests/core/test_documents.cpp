@@ -131,13 +131,16 @@ TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
 TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
     const std::string mail = Fixture("nested-mail.bin");
     const std::vector<Searched> atOne = SearchAtDepth("nested-mail.bin", 1);
-    ASSERT_EQ(atOne.size(), 5u);
-    EXPECT_EQ(atOne[3].caption, mail + "!/packed.gz");
-    EXPECT_TRUE(atOne[3].matches.empty());
+    ASSERT_EQ(atOne.size(), 6u) << ::testing::PrintToString(atOne);
+    EXPECT_EQ(atOne[3], (Searched{mail + "!/packed.gz", {}, ""}));
+    EXPECT_EQ(atOne[5].caption, mail + "!/site.zip");
+    // One more level decompresses, reads a PDF file as its text and lists an archive's files.
     const std::vector<Searched> atTwo = SearchAtDepth("nested-mail.bin", 2);
-    ASSERT_EQ(atTwo.size(), 5u);
+    ASSERT_EQ(atTwo.size(), 7u) << ::testing::PrintToString(atTwo);
     EXPECT_EQ(atTwo[3], (Searched{mail + "!/packed.gz", {"http://packed.example/"}, ""}));
     EXPECT_EQ(atTwo[4], (Searched{mail + "!/doc.pdf", kPdfLinks, ""}));
+    EXPECT_EQ(atTwo[5], (Searched{mail + "!/site.zip!/a.txt", {"http://zipped-a.example/"}, ""}));
+    EXPECT_EQ(atTwo[6], (Searched{mail + "!/site.zip!/sub/b.txt", {"http://zipped-b.example/"}, ""}));
 }
 
 TEST_F(Documents, MailboxGivesARowPerMessageAndAttachment) {
@@ -180,9 +183,9 @@ TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
 TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
     // A reader reads on through a mailbox or web archive while rows come in order, and starts
     // again when one comes before the last: each row must find the same either way.
-    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin"}) {
+    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin"}) {
         SCOPED_TRACE(name);
-        std::vector<ResultRow> rows = ListRows(Fixture(name), 1, {});
+        std::vector<ResultRow> rows = ListRows(Fixture(name), 2, {});
         std::vector<Searched> inTurn;
         ContainerReader reader;
         for (const ResultRow& row : rows) {
