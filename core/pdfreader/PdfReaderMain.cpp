@@ -33,9 +33,20 @@ bool WriteAll(const std::string& bytes) {
 
 }  // namespace
 
+// The address checker of a checked build reserves terabytes of address space for itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ADDRESS_CHECKED 1
+#endif
+#endif
+
 int main() {
+#ifndef VELMORA_ADDRESS_CHECKED
     const rlimit memory{kMostMemory, kMostMemory};
     setrlimit(RLIMIT_AS, &memory);
+#endif
     std::string error;
     velmora::documents::PdfDocument* document = velmora::documents::OpenPdfFile(STDIN_FILENO, &error);
     if (document == nullptr) {
