@@ -172,8 +172,11 @@ bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDept
             case DocumentKind::Message: {
                 const std::string message = ReadWithin(head, limits);
                 addRow({path, nullptr});
-                ++rows;
-                ListAttachments(listing, message, path, {});
+                try {
+                    ListAttachments(listing, message, path, {});
+                } catch (const AppError&) {
+                    // The message's own row meets the failure when it is searched.
+                }
                 return true;
             }
             case DocumentKind::Mailbox:
@@ -190,9 +193,7 @@ bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDept
     } catch (const std::bad_alloc&) {
         failure = FormatNoMemoryToSearch(FullPath(path));
     }
-    if (rows == 0 && next == 0) {
-        return false;  // the file's own row meets the failure when it is searched
-    }
+    // Also when nothing could be listed: a damaged mailbox or web archive is an error, not raw bytes.
     addRow({path, DocumentPlace(path, {{next + 1, ""}}, failure)});
     return true;
 }

@@ -173,6 +173,13 @@ TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
     EXPECT_EQ(cut[1].caption, Fixture("cut-site.bin"));
     EXPECT_NE(cut[1].error.find("damaged"), std::string::npos) << cut[1].error;
 
+    // Damaged at its first record: an error row, never its bytes searched as they are.
+    const std::vector<Searched> unframed = SearchAtDepth("no-length-site.bin", 1);
+    ASSERT_EQ(unframed.size(), 1u) << ::testing::PrintToString(unframed);
+    EXPECT_EQ(unframed[0].caption, Fixture("no-length-site.bin"));
+    EXPECT_NE(unframed[0].error.find("It is damaged: a record gives no length"), std::string::npos)
+        << unframed[0].error;
+
     const ContainerLimits small{uint64_t{1} << 20, uint64_t{8} << 20, uint64_t{1} << 20, 100};
     const std::vector<Searched> bomb = SearchAtDepth("bomb-site.bin", 1, small);
     ASSERT_EQ(bomb.size(), 2u) << ::testing::PrintToString(bomb);
