@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Measures velmora-extract against the tools a user would otherwise pick: pcre2grep, ripgrep and
-# GNU grep, on one big file and on a tree of several thousand files, for the http pattern and the
-# phone pattern. Checks that every tool found the same matches and prints one table of medians.
+# Measures velmora-extract against the tools a user would otherwise pick: pcre2grep, ripgrep, GNU
+# grep and, on the tree, ugrep (its own engine and -P), on one big file and on a tree of several
+# thousand files, for the http pattern and the phone pattern, and on the big file the phone pattern
+# with the places of the matches (-n --column -b). Each case on the big file is also set against
+# reading it (`cat`), the floor. Checks that every tool found the same matches and prints one table
+# of medians and the targets, each met or not met.
 #
 # Usage: bench/compare.sh [CORPUS_DIR]
 #   CORPUS_DIR holds tree/ and big.txt; without it bench/corpus is used and made when missing
@@ -21,7 +24,7 @@ slow=${SLOW_SECONDS:-10}
 results=$here/results
 build=$root/build-release
 
-"$root/scripts/install-deps.sh" hyperfine ripgrep pcre2-utils grep time python3-doc debian-reference-en \
+"$root/scripts/install-deps.sh" hyperfine ripgrep ugrep pcre2-utils grep time python3-doc debian-reference-en \
   qtbase5-doc-html
 NeedCorpus "$corpus" big.txt tree
 ReleaseExtractor "$build"
@@ -41,8 +44,10 @@ phone_pcre='(\d+[\- ]*\d+)'
 phone_rg='(?-u)(\d+[\- ]*\d+)'
 
 # Tool commands; the output of each goes to a file. Quoting follows hyperfine's own word splitting.
+# ugrep's own engine takes the PCRE form; -U makes both its engines match bytes rather than UTF-8
+# characters, as the others do under LC_ALL=C. Its -J is the number of jobs (its -j is smart case).
 commands_for() {
-  local type=$1 pcre=$2 rg_pattern=$3 target=$4
+  local type=$1 pcre=$2 rg_pattern=$3 target=$4 where=$5
   printf '%s\n' \
     "velmora-extract -j1|$velmora -t $type -f matches -j1 $target" \
     "velmora-extract -j2|$velmora -t $type -f matches -j2 $target" \
@@ -50,6 +55,19 @@ commands_for() {
     "rg -j1|rg -a -o -i --no-ignore --hidden --no-filename -j1 '$rg_pattern' $target" \
     "rg -j2|rg -a -o -i --no-ignore --hidden --no-filename -j2 '$rg_pattern' $target" \
     "grep -P|grep -a -o -i -h -P -r '$pcre' $target"
+  if [[ $where == tree ]]; then
+    printf '%s\n' \
+      "ugrep -j2|ugrep -a -o -i -h -r -U -. -J2 '$pcre' $target" \
+      "ugrep -P -j2|ugrep -a -o -i -h -r -U -. -J2 -P '$pcre' $target"
+  fi
+}
+
+# The places of the phone matches: velmora-extract writes them as ripgrep does (no file name).
+positions_commands() {
+  local target=$1
+  printf '%s\n' \
+    "velmora-extract -j1|$velmora -t phone -f matches -n --column -b -j1 $target" \
+    "rg -j1|rg -a -o -i --no-filename -n --column -b -j1 '$phone_rg' $target"
 }
 
 rm -rf "$results"
@@ -70,14 +88,16 @@ hyperfine -N --style none --warmup "$warmup" --runs "$runs" --output=null --expo
 floor=$(awk -F, 'NR == 2 {print $4}' "$results/floor.csv")
 awk -v m="$floor" -v b="$big_bytes" 'BEGIN {printf "big http|cat (floor)|%.3f|%.0f|0|-|0\n", m, b / m / 1e6}' >>"$rows"
 printf '   %-20s %8.3f s\n' "cat (floor)" "$floor"
-for case in "big http" "big phone" "tree http" "tree phone"; do
+# "Any link" joins the big file's cases here once the program has that type: a case "big anylink"
+# with its commands below, and its target is checked further down whenever its row exists.
+for case in "big http" "big phone" "big positions" "tree http" "tree phone"; do
   read -r where kind <<<"$case"
   if [[ $where == big ]]; then target=$big bytes=$big_bytes; else target=$tree bytes=$tree_bytes; fi
-  if [[ $kind == http ]]; then
-    commands=$(commands_for http:// "$http_pcre" "$http_rg" "$target")
-  else
-    commands=$(commands_for phone "$phone_pcre" "$phone_rg" "$target")
-  fi
+  case $kind in
+    http) commands=$(commands_for http:// "$http_pcre" "$http_rg" "$target" "$where") ;;
+    phone) commands=$(commands_for phone "$phone_pcre" "$phone_rg" "$target" "$where") ;;
+    positions) commands=$(positions_commands "$target") ;;
+  esac
   dir=$results/${where}-${kind}
   mkdir -p "$dir"
   echo "== $case"
@@ -111,22 +131,26 @@ for case in "big http" "big phone" "tree http" "tree phone"; do
 done
 
 # The table: each tool's time against velmora-extract with the same number of jobs (-j1 for tools
-# that have no such option), so that a value above 1 means velmora-extract was faster.
+# that have no such option), so that a value above 1 means velmora-extract was faster; on the big
+# file also against reading it.
 table=$results/table.md
 {
   echo "Corpus: tree of $tree_files files, $((tree_bytes / 1000000)) MB; big file $((big_bytes / 1000000)) MB." \
     "Medians of $runs runs, page cache warm, LC_ALL=C, output to a file; $(nproc) cores."
   echo
-  echo "| case | tool | time (s) | MB/s | time / velmora-extract | peak memory (MB) | matches | same matches |"
-  echo "|---|---|---:|---:|---:|---:|---:|---|"
+  echo "| case | tool | time (s) | MB/s | time / velmora-extract | time / cat | peak memory (MB) | matches | same matches |"
+  echo "|---|---|---:|---:|---:|---:|---:|---:|---|"
   awk -F'|' '
     { key = $1 "|" $2; time[key] = $3; line[NR] = $0 }
     END {
+      floor = time["big http|cat (floor)"]
       for (i = 1; i <= NR; i++) {
         split(line[i], f, "|")
         jobs = (f[2] ~ /-j2/) ? "-j2" : "-j1"
         ref = time[f[1] "|velmora-extract " jobs]
-        printf "| %s | %s | %.3f | %d | %.2f | %d | %d | %s |\n", f[1], f[2], f[3], f[4], (ref > 0 ? f[3] / ref : 0), f[5], f[7], f[6]
+        to_cat = f[1] ~ /^big/ && floor > 0 ? sprintf("%.2f", f[3] / floor) : "-"
+        printf "| %s | %s | %.3f | %d | %.2f | %s | %d | %d | %s |\n", f[1], f[2], f[3], f[4], (ref > 0 ? f[3] / ref : 0),
+          to_cat, f[5], f[7], f[6]
       }
     }' "$rows"
 } >"$table"
@@ -144,7 +168,13 @@ awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
   }
   END {
     floor = time["big http|cat (floor)"]
-    check("big http:   velmora -j1 / cat (floor)", ratio(time["big http|velmora-extract -j1"], floor), 1.5)
+    check("big http:   velmora -j1 / cat (floor)", ratio(time["big http|velmora-extract -j1"], floor), 1.15)
+    check("big phone:  velmora -j1 / cat (floor)", ratio(time["big phone|velmora-extract -j1"], floor), 3.5)
+    if ("big anylink|velmora-extract -j1" in time) {
+      check("big any link: velmora -j1 / cat (floor)", ratio(time["big anylink|velmora-extract -j1"], floor), 2.0)
+    }
+    check("big phone:  -n --column -b / without, velmora -j1",
+          ratio(time["big positions|velmora-extract -j1"], time["big phone|velmora-extract -j1"]), 1.25)
     check("big http:   velmora -j2 / cat (floor)", ratio(time["big http|velmora-extract -j2"], floor), 1.5)
     check("big http:   velmora -j1 / rg -j1", ratio(time["big http|velmora-extract -j1"], time["big http|rg -j1"]), 0.8)
     check("big http:   velmora -j1 / pcre2grep", ratio(time["big http|velmora-extract -j1"], time["big http|pcre2grep"]), 0.5)
@@ -154,7 +184,10 @@ awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
     for (k = 0; k < 2; k++) {
       c = k == 0 ? "tree http" : "tree phone"
       check(sprintf("%-11s velmora -j1 / rg -j1", c ":"), ratio(time[c "|velmora-extract -j1"], time[c "|rg -j1"]), 1.0)
-      check(sprintf("%-11s velmora -j2 / rg -j2", c ":"), ratio(time[c "|velmora-extract -j2"], time[c "|rg -j2"]), 0.85)
+      for (t = 0; t < 3; t++) {
+        other = t == 0 ? "rg -j2" : t == 1 ? "ugrep -j2" : "ugrep -P -j2"
+        check(sprintf("%-11s velmora -j2 / %s", c ":", other), ratio(time[c "|velmora-extract -j2"], time[c "|" other]), 0.8)
+      }
     }
     split("big http|big phone|tree http|tree phone", cases, "|")
     for (k = 1; k <= 4; k++) {

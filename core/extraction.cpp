@@ -10,10 +10,12 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/LargeArray.h"
+#include "core/ReadAhead.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -103,8 +105,59 @@ size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& p
     return 0;
 }
 
+// A source read ahead is read in blocks of this many search blocks: each hand-over between the
+// threads costs a wake-up, and a block of 1 MiB still fits the processor's larger cache.
+constexpr size_t kReadAheadBlocks = 4;
+
+// The share of a block read ahead that is left free before it, for the bytes of the block before
+// that follow its last cut: a line longer than that is joined in memory of its own.
+constexpr size_t kReadAheadRoomShare = 16;
+
+// A source smaller than this many blocks read ahead, or than 1 MiB, is read by the searching
+// thread: starting a reader and handing it blocks costs more than it saves.
+constexpr size_t kReadAheadLeastBlocks = 8;
+constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
+
+// The search of a source read by a thread of its own (ReadAhead), block for block as below: the
+// bytes after a block's last cut go before the next block, into the room left there.
+void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pattern, MatchList& list,
+                     MatchPlaces* places, uint64_t sourceStart, bool linesOnly, size_t room) {
+    std::optional<std::array<bool, 256>> outside;
+    std::string carried;
+    uint64_t blockStart = sourceStart;
+    for (;;) {
+        const ReadAhead::Block block = ahead.Next();
+        std::string_view text;
+        const bool joinedApart = carried.size() > room;
+        if (!joinedApart) {
+            char* begin = block.data - carried.size();
+            std::memcpy(begin, carried.data(), carried.size());
+            text = std::string_view(begin, carried.size() + block.size);
+        } else {
+            carried.append(block.data, block.size);
+            text = carried;
+        }
+        if (block.last) {
+            if (!text.empty()) {
+                SearchBlock(text, blockStart, pattern, list, source, places);
+            }
+            return;
+        }
+        const size_t end = BlockEnd(text.data(), text.size() - block.size, text.size(), pattern, outside, linesOnly);
+        if (end > 0) {
+            SearchBlock(text.substr(0, end), blockStart, pattern, list, source, places);
+            blockStart += end;
+        }
+        if (joinedApart) {
+            carried.erase(0, end);  // a run longer than the room goes on growing in place
+        } else {
+            carried.assign(text.substr(end));
+        }
+    }
+}
+
 void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes,
-                                   MatchPlaces* places, uint64_t sourceStart) {
+                                   MatchPlaces* places, uint64_t sourceStart, bool readAhead) {
     list.Clear();
     if (places != nullptr) {
         *places = MatchPlaces(places->WithContext(), sourceStart);
@@ -117,6 +170,22 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
             SearchBlock(std::string_view(data, size), sourceStart, pattern, list, source, places);
         }
         return;
+    }
+    const size_t aheadBlock = kReadAheadBlocks * std::max<size_t>(blockBytes, 1);
+    if (readAhead && source.ExpectedSize() >= kReadAheadLeastBytes &&
+        source.ExpectedSize() / kReadAheadLeastBlocks >= aheadBlock) {
+        const size_t room = std::max<size_t>(aheadBlock / kReadAheadRoomShare, 1);
+        std::optional<ReadAhead> ahead;
+        try {
+            ahead.emplace(source, aheadBlock, room);
+        } catch (const std::system_error&) {
+            // No thread to spare: the source is read by this one, as a smaller one is.
+        }
+        if (ahead) {
+            SearchReadAhead(*ahead, source, pattern, list, places, sourceStart,
+                            places != nullptr && places->WithContext(), room);
+            return;
+        }
     }
     // Each block ends just after a line end, or within a long line just after a byte that no match
     // can hold, as the parts of a large file do; the bytes behind it stay in the buffer and begin
@@ -161,7 +230,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
 void ExtractSourceMatches(ByteSource& source, const std::string& pattern, MatchList& list, size_t blockBytes,
                           MatchPlaces* places, uint64_t sourceStart) {
     try {
-        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes, places, sourceStart);
+        ExtractSourceMatchesUnguarded(source, pattern, list, blockBytes, places, sourceStart, false);
     } catch (const std::bad_alloc&) {
         // A file, or its matches, too large for the memory left: an error of that file like any other.
         throw AppError(FormatNoMemoryToSearch(source.Name()));
@@ -281,7 +350,9 @@ void ExtractFileMatches(const std::string& path, const std::string& pattern, Mat
             ExtractPartedMatches(file, pattern, list, blockBytes, *parts, places);
             return;
         }
-        ExtractSourceMatches(file, pattern, list, blockBytes, places);
+        // One thread searches the file: a second one reads it meanwhile.
+        ExtractSourceMatchesUnguarded(file, pattern, list, blockBytes, places, 0,
+                                      parts == nullptr || parts->Threads() <= 1);
     } catch (const std::bad_alloc&) {
         throw AppError(FormatNoMemoryToSearch(FullPath(path)));
     }

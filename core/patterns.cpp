@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/MatchStartBytes.h"
 #include "fileio/AppError.h"
 
 namespace velmora {
@@ -40,6 +42,7 @@ constexpr size_t kJitStackLeast = 1024 * 1024;
 constexpr PCRE2_SIZE kFirstWindow = 256;
 
 std::atomic<bool> g_jitAllowed{true};
+std::atomic<bool> g_startScanAllowed{true};
 
 std::string LibraryErrorText(int errorCode) {
     PCRE2_UCHAR buffer[256];
@@ -109,18 +112,18 @@ using CodePointer = std::unique_ptr<pcre2_code, CodeDeleter>;
 
 // Compiles text as every search compiles: letter case ignored, with the locale's character tables.
 // Null, with errorCode and errorOffset set, when the library refuses it.
-CodePointer Compile(std::string_view text, int& errorCode, PCRE2_SIZE& errorOffset) {
+CodePointer Compile(std::string_view text, int& errorCode, PCRE2_SIZE& errorOffset, uint32_t extraOptions = 0) {
     const std::unique_ptr<pcre2_compile_context, CompileContextDeleter> context(pcre2_compile_context_create(nullptr));
     pcre2_set_character_tables(context.get(), LocaleTables());
-    return CodePointer(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), kCompileOptions,
-                                     &errorCode, &errorOffset, context.get()));
+    return CodePointer(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                                     kCompileOptions | extraOptions, &errorCode, &errorOffset, context.get()));
 }
 
 // A search's pattern compiled (a built-in one in its compilable form), without the JIT.
-CodePointer CompileOrThrow(const std::string& pattern) {
+CodePointer CompileOrThrow(const std::string& pattern, uint32_t extraOptions = 0) {
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    CodePointer code = Compile(CompilableForm(pattern), errorCode, errorOffset);
+    CodePointer code = Compile(CompilableForm(pattern), errorCode, errorOffset, extraOptions);
     if (!code) {
         throw AppError("Cannot compile the pattern at offset " + std::to_string(errorOffset) + ": " +
                        LibraryErrorText(errorCode));
@@ -128,13 +131,37 @@ CodePointer CompileOrThrow(const std::string& pattern) {
     return code;
 }
 
+// The pattern library's JIT finds a single first byte, in one or both letter cases, with vector
+// code of its own; for a table of first bytes, such as the digits of a number, it steps byte by
+// byte. Only then does the search look for the first bytes itself (measured in bench/README.md).
+bool ScanForStartBytes(const std::optional<MatchStart>& start) {
+    return start && start->kind == StartKind::ByteTable;
+}
+
+// A match found from the next possible first byte is the one the plain search finds, unless the
+// pattern asserts where the search began (\G) or holds a verb that moves the next attempt, such as
+// (*SKIP): those are searched the plain way. The test is on the text, so it errs towards plain.
+bool StartScanKeepsMatches(std::string_view pattern) {
+    return pattern.find("(*") == std::string_view::npos && pattern.find("\\G") == std::string_view::npos;
+}
+
 // One compiled pattern with what a search needs beside it; used by one thread only.
 class CompiledPattern {
 public:
-    CompiledPattern(const std::string& pattern, bool jitAllowed)
-        : m_pattern(pattern), m_code(CompileOrThrow(pattern)), m_jitAllowed(jitAllowed) {
+    CompiledPattern(const std::string& pattern, bool jitAllowed, bool startScanAllowed)
+        : m_pattern(pattern),
+          m_code(CompileOrThrow(pattern)),
+          m_jitAllowed(jitAllowed),
+          m_startScanAllowed(startScanAllowed) {
         m_matchData.reset(pcre2_match_data_create(kOffsetPairs, nullptr));
-        if (jitAllowed && pcre2_jit_compile(m_code.get(), PCRE2_JIT_COMPLETE) == 0) {
+        if (startScanAllowed && StartScanKeepsMatches(pattern)) {
+            std::optional<MatchStart> start = MatchStartBytes(m_code.get(), LocaleTables());
+            if (ScanForStartBytes(start)) {
+                m_startBytes = std::move(start->bytes);
+                m_anchoredCode = CompileOrThrow(pattern, PCRE2_ANCHORED);
+            }
+        }
+        if (jitAllowed && JitCompile(m_code.get()) && (!m_anchoredCode || JitCompile(m_anchoredCode.get()))) {
             // The stack's whole size is reserved at once: under an address-space limit a smaller
             // one still lets the JIT run, and a match that needs more falls back to the interpreter.
             for (size_t most = kJitStackMax; !m_jitStack && most >= kJitStackLeast; most /= 16) {
@@ -148,15 +175,16 @@ public:
         }
     }
 
-    bool Is(const std::string& pattern, bool jitAllowed) const {
-        return m_jitAllowed == jitAllowed && m_pattern == pattern;
+    bool Is(const std::string& pattern, bool jitAllowed, bool startScanAllowed) const {
+        return m_jitAllowed == jitAllowed && m_startScanAllowed == startScanAllowed && m_pattern == pattern;
     }
 
     void Collect(std::string_view text, MatchList& list, uint64_t textOffset) {
         const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
         PCRE2_SIZE start = 0;
         for (;;) {
-            const int result = Match(subject, text.size(), start);
+            const int result = m_anchoredCode ? MatchFromStartByte(subject, text.size(), start)
+                                              : Match(m_code.get(), subject, text.size(), start);
             if (result == PCRE2_ERROR_NOMATCH) {
                 return;
             }
@@ -183,13 +211,36 @@ public:
     }
 
 private:
-    int Match(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
+    static bool JitCompile(pcre2_code* code) { return pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0; }
+
+    // The leftmost match from start: tried at each byte that can begin one, the pattern anchored
+    // there but over the whole subject, so that what it looks at behind or after a byte is the text.
+    int MatchFromStartByte(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
+        const auto* bytes = reinterpret_cast<const char*>(subject);
+        for (;;) {
+            start += FindByteOf(m_startBytes, bytes + start, length - start);
+            if (start >= length) {
+                return PCRE2_ERROR_NOMATCH;
+            }
+            const int result = Match(m_anchoredCode.get(), subject, length, start);
+            if (result != PCRE2_ERROR_NOMATCH) {
+                return result;
+            }
+            ++start;
+        }
+    }
+
+    int Match(const pcre2_code* code, PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
         if (m_useJit) {
-            const int result = pcre2_jit_match(m_code.get(), subject, length, start, PCRE2_NOTEMPTY, m_matchData.get(),
-                                               m_matchContext.get());
+            const int result =
+                pcre2_jit_match(code, subject, length, start, PCRE2_NOTEMPTY, m_matchData.get(), m_matchContext.get());
             if (result != PCRE2_ERROR_JIT_STACKLIMIT) {
                 return result;
             }
+        }
+        if (code == m_anchoredCode.get()) {
+            // An anchored try looks at no other start: the window below would gain nothing.
+            return pcre2_match(code, subject, length, start, PCRE2_NOTEMPTY | PCRE2_NO_JIT, m_matchData.get(), nullptr);
         }
         return InterpretedMatch(subject, length, start);
     }
@@ -224,7 +275,11 @@ private:
     std::unique_ptr<pcre2_match_data, MatchDataDeleter> m_matchData;
     std::unique_ptr<pcre2_jit_stack, JitStackDeleter> m_jitStack;
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_matchContext;
+    // With a table of first bytes: the pattern compiled to match only where a search tries it.
+    CodePointer m_anchoredCode;
+    ByteSet m_startBytes;
     bool m_jitAllowed;
+    bool m_startScanAllowed;
     bool m_useJit = false;
 };
 
@@ -327,14 +382,15 @@ CompiledPattern& CachedPattern(const std::string& pattern) {
     constexpr size_t kCacheSize = 4;
     thread_local std::vector<std::unique_ptr<CompiledPattern>> cache;
     const bool jitAllowed = g_jitAllowed.load(std::memory_order_relaxed);
+    const bool startScanAllowed = g_startScanAllowed.load(std::memory_order_relaxed);
     for (size_t i = 0; i < cache.size(); ++i) {
-        if (cache[i]->Is(pattern, jitAllowed)) {
+        if (cache[i]->Is(pattern, jitAllowed, startScanAllowed)) {
             std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                         cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             return *cache.front();
         }
     }
-    auto compiled = std::make_unique<CompiledPattern>(pattern, jitAllowed);
+    auto compiled = std::make_unique<CompiledPattern>(pattern, jitAllowed, startScanAllowed);
     if (cache.size() == kCacheSize) {
         cache.pop_back();
     }
@@ -367,6 +423,10 @@ void BuildLinkPatterns() {
 
 void SetJitAllowed(bool allowed) {
     g_jitAllowed.store(allowed);
+}
+
+void SetStartScanAllowed(bool allowed) {
+    g_startScanAllowed.store(allowed);
 }
 
 // The JIT needs memory that may be executed: an address-space limit, or a system that forbids such

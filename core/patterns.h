@@ -78,6 +78,12 @@ void BuildLinkPatterns();
 // linear in the bytes searched. Affects the searches that start after the call, on every thread.
 void SetJitAllowed(bool allowed);
 
+// Whether a search whose pattern begins with one of several bytes (a class such as \d) looks for
+// the next such byte itself, with vector code, before it runs the pattern there (by default it
+// does). The matches are the same either way; the plain way is kept to compare against. Affects
+// the searches that start after the call, on every thread.
+void SetStartScanAllowed(bool allowed);
+
 // True when searches can use the JIT compiler: it is allowed and compiles a pattern here.
 // Throws AppError as BuildLinkPatterns does.
 bool JitAvailable();

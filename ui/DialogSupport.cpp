@@ -130,6 +130,11 @@ public:
 
 }  // namespace
 
+void PlaceOverOwner(QWidget& window, const QWidget& owner) {
+    const QRect over = owner.window()->frameGeometry();
+    window.move(over.center() - window.rect().center());
+}
+
 void KeepDialogsPlain() {
     static QPointer<PlainDialogFlags> installed;
     if (!installed) {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 class QFileDialog;
 class QMessageBox;
 
@@ -27,5 +29,9 @@ void InstallQtTranslations(const QString& localeName);
 // button, no minimise or maximise, as window managers treat a dialog that belongs to its owner
 // (Qt owns a dialog by its parent window: transient, centred on it, kept above it). Call once.
 void KeepDialogsPlain();
+
+// Moves a window of its own (not a dialog, which Qt places) so that it opens centred over owner's
+// window, rather than wherever the window manager finds room. Call before its first show.
+void PlaceOverOwner(QWidget& window, const QWidget& owner);
 
 }  // namespace velmora

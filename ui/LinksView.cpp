@@ -276,6 +276,7 @@ LinksView* OpenLinksView(QWidget* owner, const std::vector<velmora::ResultRow>& 
         }
     }
     auto* view = new LinksView(std::move(links), velmora::LinkCheckSettings{}, owner);
+    velmora::PlaceOverOwner(*view, *owner);
     view->show();
     return view;
 }

@@ -23,6 +23,7 @@
 #include "i18n/UnitMsgs.h"
 #include "ui/ClipboardBytes.h"
 #include "ui/DesktopFiles.h"
+#include "ui/DialogSupport.h"
 #include "ui/DisplayText.h"
 #include "ui/ErrorGuard.h"
 #include "ui/LinksView.h"
@@ -232,6 +233,7 @@ void MatchesWindow::CheckLinks() {
     }
     links.EndFile();
     auto* view = new LinksView(std::move(links), velmora::LinkCheckSettings{}, this);
+    velmora::PlaceOverOwner(*view, *this);
     view->show();
 }
 

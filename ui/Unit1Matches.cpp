@@ -1,5 +1,6 @@
 // The main window's part in the matches window: Enter or a double-click on a row shows that row's
 // matches there, and closing it gives the focus back to the result list.
+#include "ui/DialogSupport.h"
 #include "ui/MatchesWindow.h"
 #include "ui/Unit1.h"
 
@@ -9,6 +10,7 @@ void TFormMain::lvResultsOpenRow(int row) {
     }
     if (FormMatches == nullptr) {
         FormMatches = new MatchesWindow;
+        velmora::PlaceOverOwner(*FormMatches, *this);
         connect(this, &QObject::destroyed, [form = FormMatches] { delete form; });
         connect(FormMatches, &MatchesWindow::Closed, this, [this] {
             activateWindow();

@@ -79,6 +79,32 @@ TEST(Limits, ThreadsThatCannotBeMadeLeaveTheWorkToTheOthers) {
     }
 }
 
+// At one job a large file is read by a second thread while the first searches; where no thread
+// can be made, the one there reads it as well and finds the same.
+TEST(Limits, LargeFileAtOneJobWithoutAThreadToReadIt) {
+    TempDir dir;
+    std::string text;
+    for (int line = 0; text.size() < (size_t{10} << 20); ++line) {
+        text += "line " + std::to_string(line) + " see http://site.example/" + std::to_string(line % 977) +
+                " or call 555-" + std::to_string(line % 10000) + "\n";
+    }
+    const std::string path = dir.Write("large.txt", text);
+    for (const char* type : {"http://", "phone"}) {
+        const RunResult read = RunExtract({"-j", "1", "-t", type, "-f", "matches", "-n", "-b", path});
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        const std::string options = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+        const ScopedEnvironment asan("ASAN_OPTIONS",
+                                     options + (options.empty() ? "" : ":") + "verify_asan_link_order=0");
+        const ScopedEnvironment preload("LD_PRELOAD", FAIL_THREAD_CREATION_PATH);
+        const ScopedEnvironment limit("VELMORA_TEST_THREADS_ALLOWED", "0");
+        const RunResult alone = RunExtract({"-j", "1", "-t", type, "-f", "matches", "-n", "-b", path});
+        EXPECT_EQ(alone.exitCode, 0) << alone.err;
+        EXPECT_EQ(alone.err, "");
+        EXPECT_TRUE(alone.out == read.out) << type;
+        EXPECT_GT(read.out.size(), text.size() / 10) << type;
+    }
+}
+
 // The address checks of a sanitized build reserve more address space than any limit a test sets.
 bool AddressLimitsApply() {
 #if defined(__SANITIZE_ADDRESS__)

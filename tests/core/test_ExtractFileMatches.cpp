@@ -112,6 +112,58 @@ TEST(ExtractFileMatches, SameMatchesAsWholeTextOnRandomTexts) {
     }
 }
 
+// A file of a megabyte and more is read by a second thread while the first searches: the same
+// matches, offsets and places as one search of the whole text, across block borders, lines longer
+// than the room kept before a block, and runs that hold no place to cut.
+TEST(ExtractFileMatches, FileReadAheadGivesTheMatchesOfOneSearch) {
+    BuildLinkPatterns();
+    std::vector<std::string> patterns(LinkPatterns.begin(), LinkPatterns.end());
+    for (const char* custom : {"aa", "a-1 ", "c:\\temp"}) {
+        patterns.push_back(PatternForSearchType(12, custom));
+    }
+    const std::string pieces[] = {"http://",
+                                  "HTTP://a.b/",
+                                  "a",
+                                  "x",
+                                  "1",
+                                  "23",
+                                  "-",
+                                  " ",
+                                  "\n",
+                                  "\r\n",
+                                  "/",
+                                  ":",
+                                  "c:\\temp",
+                                  "aa",
+                                  "mailto:",
+                                  std::string(300, '7'),
+                                  "http://" + std::string(700, 'p') + "/",
+                                  std::string(2000, 'w') + "\n"};
+    std::mt19937 random(32);
+    std::string text;
+    while (text.size() < (size_t{1} << 20) + (size_t{1} << 16)) {
+        text += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
+    }
+    TempDir dir;
+    const std::string path = dir.Write("large.txt", text);
+    for (const std::string& pattern : patterns) {
+        MatchList expected;
+        ExtractMatches(text, pattern, true, expected);
+        const auto expectedPlaces = ReferencePlaces(text, expected);
+        for (const size_t blockBytes : {size_t{256}, size_t{4096}}) {
+            for (const bool context : {true, false}) {
+                MatchList found;
+                MatchPlaces places(context);
+                ExtractFileMatches(path, pattern, found, blockBytes, nullptr, &places);
+                ASSERT_EQ(Offsets(found), Offsets(expected)) << pattern << ", block " << blockBytes;
+                ASSERT_EQ(Lines(found), Lines(expected)) << pattern << ", block " << blockBytes;
+                ASSERT_EQ(RecordedPlaces(places), context ? expectedPlaces : WithoutContext(expectedPlaces))
+                    << pattern << ", block " << blockBytes;
+            }
+        }
+    }
+}
+
 TEST(ExtractFileMatches, LinesLongerThanTheBlock) {
     BuildLinkPatterns();
     const std::string link = "http://" + std::string(100'000, 'a') + "/x";

@@ -202,6 +202,54 @@ TEST_F(PatternsTest, InterpreterFindsWhatTheJitFinds) {
     }
 }
 
+// Matches with their offsets, for comparing two ways of searching.
+std::vector<std::pair<std::string, uint64_t>> CollectWithOffsets(std::string_view text, const std::string& pattern) {
+    MatchList list;
+    ExtractMatches(text, pattern, true, list);
+    std::vector<std::pair<std::string, uint64_t>> matches;
+    for (size_t i = 0; i < list.Size(); ++i) {
+        matches.emplace_back(std::string(list[i]), list.Offset(i));
+    }
+    return matches;
+}
+
+// A search that looks for the next possible first byte itself, then runs the pattern from there
+// over the whole text, finds every match the plain search finds, at the same offsets: with or
+// without the JIT, where a pattern looks behind, at a word boundary or ahead, at both ends of the
+// text, across long gaps and for single bytes that begin no match.
+TEST_F(PatternsTest, StartByteScanFindsWhatThePlainSearchFinds) {
+    const std::string gap(1000, 'x');
+    const struct {
+        std::string pattern;
+        std::string text;
+    } cases[] = {
+        {LinkPatterns[9], "12" + gap + "3 4 5-6 7--8" + gap + "9 x 1 - - 2" + gap + "0"},
+        {LinkPatterns[10], "1a2b3c 45 a6 7" + gap + std::string(300, '7')},
+        {LinkPatterns[9], std::string("\0"
+                                      "1\n2\x80"
+                                      "33\xff"
+                                      "4  5",
+                                      12)},
+        {R"(((?<=x)\d+))", "1x2 x34 5x" + gap + "x6"},
+        {R"((\b\d+\b))", "1 a2 3b 45 x67y 8"},
+        {R"((\d+(?=a)))", "12a 34b 5A 6"},
+        {R"((\w+@\w+))", "a@b, c@ d@e" + gap + "f@"},
+        {R"(((?:7|x|q)\d))", "x1 q2 77 xq3 QX4 7"},
+    };
+    for (const bool jit : {true, false}) {
+        SetJitAllowed(jit);
+        for (const auto& c : cases) {
+            const auto scanned = CollectWithOffsets(c.text, c.pattern);
+            SetStartScanAllowed(false);
+            const auto plain = CollectWithOffsets(c.text, c.pattern);
+            SetStartScanAllowed(true);
+            EXPECT_FALSE(plain.empty()) << c.pattern;
+            EXPECT_EQ(scanned, plain) << c.pattern << (jit ? "" : " without the JIT");
+        }
+    }
+    SetJitAllowed(true);
+}
+
 // The bytes a large file may be cut after: never one that a match can hold, whatever its case, and
 // every other one for the plain patterns; only the line end for any other pattern.
 TEST(BytesOutsideMatches, MarksExactlyTheBytesNoMatchCanHold) {

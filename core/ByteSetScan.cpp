@@ -1,0 +1,152 @@
+#include "core/ByteSetScan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VELMORA_X86_64 1
+#endif
+
+namespace velmora {
+
+ByteSet::ByteSet(const std::array<bool, 256>& members) : m_members(members) {
+    for (int value = 0; value < 256;) {
+        if (!members[value]) {
+            ++value;
+            continue;
+        }
+        int last = value;
+        while (last + 1 < 256 && members[last + 1]) {
+            ++last;
+        }
+        m_ranges.push_back({static_cast<uint8_t>(value), static_cast<uint8_t>(last - value)});
+        value = last + 1;
+    }
+}
+
+std::size_t ByteSet::Count() const {
+    return static_cast<std::size_t>(std::count(m_members.begin(), m_members.end(), true));
+}
+
+namespace {
+
+// More runs than this cost more in compares than a look-up per byte.
+constexpr std::size_t kMostVectorRanges = 8;
+
+std::size_t FindPortable(const ByteSet& set, const char* data, std::size_t size) {
+    const std::array<bool, 256>& members = set.Members();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (members[static_cast<unsigned char>(data[i])]) {
+            return i;
+        }
+    }
+    return size;
+}
+
+#ifdef VELMORA_X86_64
+
+// A byte is in a run when (byte - first), wrapping, is at most span unsigned, that is when the
+// smaller of it and span is itself. The run count is a template argument, so that the compares of
+// every run stay in registers. The whole vectors are looked at first; then the last vector's worth
+// of bytes again, overlapping bytes that held no match, so that the end needs no loop per byte.
+// Written once for both kinds of vector: a function compiled for AVX2 must have its whole body so.
+#define VELMORA_DEFINE_RUN_SCAN(Name, Attributes, Vector, kBytes, Splat, Load, Sub, Min, Equal, Or, Mask) \
+    template <std::size_t Runs>                                                                           \
+    Attributes std::size_t Name(const ByteSet& set, const char* data, std::size_t size) {                 \
+        if (size < (kBytes)) {                                                                            \
+            return FindPortable(set, data, size);                                                         \
+        }                                                                                                 \
+        Vector first[Runs];                                                                               \
+        Vector span[Runs];                                                                                \
+        for (std::size_t run = 0; run < Runs; ++run) {                                                    \
+            first[run] = Splat(static_cast<char>(set.Ranges()[run].first));                               \
+            span[run] = Splat(static_cast<char>(set.Ranges()[run].span));                                 \
+        }                                                                                                 \
+        const auto matchMask = [&](const char* at) Attributes {                                           \
+            const Vector bytes = Load(reinterpret_cast<const Vector*>(at));                               \
+            Vector hit = Splat(0);                                                                        \
+            for (std::size_t run = 0; run < Runs; ++run) {                                                \
+                const Vector offset = Sub(bytes, first[run]);                                             \
+                hit = Or(hit, Equal(Min(offset, span[run]), offset));                                     \
+            }                                                                                             \
+            return static_cast<uint32_t>(Mask(hit));                                                      \
+        };                                                                                                \
+        std::size_t i = 0;                                                                                \
+        for (; i + 2 * (kBytes) <= size; i += 2 * (kBytes)) {                                             \
+            const uint32_t low = matchMask(data + i);                                                     \
+            const uint32_t high = matchMask(data + i + (kBytes));                                         \
+            if ((low | high) != 0) {                                                                      \
+                return low != 0 ? i + static_cast<std::size_t>(__builtin_ctz(low))                        \
+                                : i + (kBytes) + static_cast<std::size_t>(__builtin_ctz(high));           \
+            }                                                                                             \
+        }                                                                                                 \
+        for (; i < size; i += (kBytes)) {                                                                 \
+            const std::size_t at = std::min(i, size - (kBytes));                                          \
+            if (const uint32_t mask = matchMask(data + at); mask != 0) {                                  \
+                return at + static_cast<std::size_t>(__builtin_ctz(mask));                                \
+            }                                                                                             \
+        }                                                                                                 \
+        return size;                                                                                      \
+    }
+
+#define VELMORA_AVX2 __attribute__((target("avx2")))
+
+VELMORA_DEFINE_RUN_SCAN(FindSse2Runs, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_sub_epi8, _mm_min_epu8,
+                        _mm_cmpeq_epi8, _mm_or_si128, _mm_movemask_epi8)
+VELMORA_DEFINE_RUN_SCAN(FindAvx2Runs, VELMORA_AVX2, __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256, _mm256_sub_epi8,
+                        _mm256_min_epu8, _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_movemask_epi8)
+
+// The instance for the set's number of runs.
+template <std::size_t... Runs>
+std::size_t FindSse2(const ByteSet& set, const char* data, std::size_t size, std::index_sequence<Runs...>) {
+    using Find = std::size_t (*)(const ByteSet&, const char*, std::size_t);
+    static constexpr Find kByRuns[] = {&FindSse2Runs<Runs + 1>...};
+    return kByRuns[set.Ranges().size() - 1](set, data, size);
+}
+
+template <std::size_t... Runs>
+std::size_t FindAvx2(const ByteSet& set, const char* data, std::size_t size, std::index_sequence<Runs...>) {
+    using Find = std::size_t (*)(const ByteSet&, const char*, std::size_t);
+    static constexpr Find kByRuns[] = {&FindAvx2Runs<Runs + 1>...};
+    return kByRuns[set.Ranges().size() - 1](set, data, size);
+}
+
+#endif
+
+}  // namespace
+
+ScanWidth BestScanWidth() {
+#ifdef VELMORA_X86_64
+    static const ScanWidth best = __builtin_cpu_supports("avx2") ? ScanWidth::Avx2 : ScanWidth::Sse2;
+    return best;
+#else
+    return ScanWidth::Portable;
+#endif
+}
+
+std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, ScanWidth width) {
+    if (set.Empty()) {
+        return size;
+    }
+#ifdef VELMORA_X86_64
+    if (set.Ranges().size() <= kMostVectorRanges) {
+        if (width == ScanWidth::Avx2) {
+            return FindAvx2(set, data, size, std::make_index_sequence<kMostVectorRanges>{});
+        }
+        if (width == ScanWidth::Sse2) {
+            return FindSse2(set, data, size, std::make_index_sequence<kMostVectorRanges>{});
+        }
+    }
+#endif
+    (void)width;
+    return FindPortable(set, data, size);
+}
+
+std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size) {
+    return FindByteOf(set, data, size, BestScanWidth());
+}
+
+}  // namespace velmora
