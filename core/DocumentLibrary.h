@@ -1,6 +1,6 @@
 // The document module (see core/DocumentFunctions.h), loaded the first time a search reads an
 // e-mail message, and the PDF reader program: both are looked for in the programs' folder, the
-// installed library folder (as seen from the programs' folder) and the build folder, in that order.
+// installed libexec folder (as seen from the programs' folder) and the build folder, in that order.
 #pragma once
 
 #include <string>

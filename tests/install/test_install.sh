@@ -18,6 +18,8 @@ id=example.velmora.Velmora
 expected_files=(
     bin/velmora
     bin/velmora-extract
+    libexec/velmora/velmora-documents.so
+    libexec/velmora/velmora-pdf-reader
     share/velmora/lang/deutsch.lng
     share/velmora/lang/english.lng
     share/applications/$id.desktop
