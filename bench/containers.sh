@@ -10,7 +10,9 @@
 # Results and the table (containers.md) land in bench/results/containers/. Then times, once each
 # with its peak memory, the archives that used to cost most: 2,000 encrypted members in a zip,
 # 10,000 truncated .gz members in a .tar.gz at depth 2, and one line of 900 MB in a .gz
-# (faults.md beside the table).
+# (faults.md beside the table). Last, documents.md: a mailbox of 10,000 messages, a PDF file of
+# 1,000 pages and a web archive of 100 MB (gzipped record by record), each against the pipeline a
+# user would write (rg on the mailbox, pdftotext into rg, zcat into rg), with peak memory.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,7 +24,7 @@ results=$here/results/containers
 build=$root/build-release
 
 "$root/scripts/install-deps.sh" hyperfine ripgrep libarchive-tools gzip xz-utils zip time python3 python3-doc \
-  debian-reference-en qtbase5-doc-html
+  debian-reference-en qtbase5-doc-html python3-cairo poppler-utils
 NeedCorpus "$corpus" tree
 
 packed=$corpus/packed
@@ -64,15 +66,15 @@ rm -rf "$results"
 mkdir -p "$results"
 find "$packed" -type f -print0 | xargs -0 cat >/dev/null
 
-rows=$results/rows.txt
-: >"$rows"
-mismatches=0
-reference=
-while IFS='|' read -r case tool command; do
+# TimeCase: runs `command` of `case` and `tool` once (with its peak memory in peak_kilobytes) and
+# then with hyperfine; sets `median` and, through SameMatches, `matches` and `same`.
+TimeCase() {
+  local name out
   name=$(echo "$case-$tool" | tr -c 'a-zA-Z0-9\n' '_')
   out=$results/$name.out
   echo "== $case: $tool"
-  bash -c "$command" >"$out"
+  /usr/bin/time -f '%M' -o "$results/$name.memory" bash -c "$command" >"$out"
+  peak_kilobytes=$(tail -n 1 "$results/$name.memory")
   hyperfine --shell=bash --style none --runs "$runs" --export-csv "$results/$name.csv" "$command" \
     >/dev/null 2>"$results/$name.err" || {
     echo "$tool failed; see $results/$name.err" >&2
@@ -80,6 +82,14 @@ while IFS='|' read -r case tool command; do
   }
   median=$(awk -F, 'NR == 2 {print $4}' "$results/$name.csv")
   SameMatches "$out"
+}
+
+rows=$results/rows.txt
+: >"$rows"
+mismatches=0
+reference=
+while IFS='|' read -r case tool command; do
+  TimeCase
   packed_bytes=$(case $case in "gz files") du -sb "$packed/gz" | cut -f1 ;; tar.xz) stat -c %s "$packed/tree.tar.xz" ;;
     zip) stat -c %s "$packed/tree.zip" ;; esac)
   printf '%s|%s|%.3f|%d|%d|%d|%s\n' "$case" "$tool" "$median" "$((packed_bytes / 1000000))" \
@@ -152,6 +162,47 @@ two of them|-d 1 -j2|line.gz line.gz
 CASES
 echo
 cat "$fault_table"
+# The documents: made once and kept beside the packed tree.
+documents=$corpus/documents
+if [[ ! -f "$documents/.complete" ]]; then
+  echo "== Writing the documents into $documents"
+  rm -rf "$documents"
+  mkdir -p "$documents"
+  /usr/bin/python3 "$here/make_documents.py" "$documents"
+  touch "$documents/.complete"
+fi
+document_rows=$results/document_rows.txt
+: >"$document_rows"
+reference=
+last_case=
+while IFS='|' read -r case tool command; do
+  if [[ $case != "$last_case" ]]; then
+    reference=  # each document has links of its own
+    last_case=$case
+  fi
+  TimeCase
+  printf '%s|%s|%.3f|%d|%d|%s\n' "$case" "$tool" "$median" "$((peak_kilobytes / 1024))" \
+    "$matches" "$same" >>"$document_rows"
+  printf '   %8.3f s\n' "$median"
+done <<DOCUMENTS
+mailbox of 10,000 messages|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/messages.mbox
+mailbox of 10,000 messages|rg|rg $rg_opts '$http_rg' $documents/messages.mbox
+PDF of 1,000 pages|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/pages.pdf
+PDF of 1,000 pages|pdftotext, rg|pdftotext $documents/pages.pdf - | rg $rg_opts '$http_rg'
+web archive of 100 MB|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/site.warc.gz
+web archive of 100 MB|zcat, rg|zcat $documents/site.warc.gz | rg $rg_opts '$http_rg'
+DOCUMENTS
+document_table=$results/documents.md
+{
+  echo "Medians of $runs runs, page cache warm, LC_ALL=C, output to a file; $(nproc) cores. Peak memory" \
+    "of one run, of the last command of a pipeline."
+  echo
+  echo "| document | tool | time (s) | peak memory (MB) | matches | same matches |"
+  echo "|---|---|---:|---:|---:|---|"
+  awk -F'|' '{printf "| %s | %s | %.3f | %d | %d | %s |\n", $1, $2, $3, $4, $5, $6}' "$document_rows"
+} >"$document_table"
+echo
+cat "$document_table"
 if ((mismatches > 0)); then
   echo "Some tools found other matches than velmora-extract: see the 'same matches' column." >&2
   exit 1

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/ArchiveLevel.h"
+#include "core/DocumentRows.h"
 #include "core/Utf16ToUtf8.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -22,6 +23,18 @@ public:
 
 private:
     std::string m_name;
+};
+
+// A source that reads another one it does not own.
+class ForwardSource final : public ByteSource {
+public:
+    explicit ForwardSource(ByteSource& inner) : m_inner(inner) {}
+    size_t Read(char* buffer, size_t size) override { return m_inner.Read(buffer, size); }
+    size_t ExpectedSize() const override { return m_inner.ExpectedSize(); }
+    std::string Name() const override { return m_inner.Name(); }
+
+private:
+    ByteSource& m_inner;
 };
 
 // What the listing found out about a member that is a row of its own.
@@ -146,6 +159,16 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 if (ListMembers(listing, *level, path, extractDepth - 1) > 0) {
                     return;
                 }
+            } else {
+                std::unique_ptr<ByteSource> data;
+                if (level->Type() == Level::Kind::Compressed) {
+                    data = std::make_unique<LevelSource>(*level);
+                } else {
+                    data = std::make_unique<FileSource>(path);
+                }
+                if (ListDocumentRows(*data, path, extractDepth, limits, addRow)) {
+                    return;
+                }
             }
         } catch (const AppError&) {
             // The file's own row meets the failure when it is searched.
@@ -157,10 +180,14 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
 
 class ContainerReader::State {
 public:
-    explicit State(const ContainerLimits& limits) : m_limits(limits), m_budget{m_limits} {}
+    explicit State(const ContainerLimits& limits) : m_limits(limits), m_budget{m_limits}, m_documents(m_limits) {}
 
     ByteSource& Open(const std::string& path, int extractDepth, const MemberPlace* member) {
         ReleaseSources();
+        if (member != nullptr && member->inDocument) {
+            m_text = ConvertUtf16ToUtf8(m_documents.Open(*member, extractDepth));
+            return *m_text;
+        }
         if (member == nullptr) {
             m_levels.clear();
             m_archive.clear();
@@ -168,12 +195,13 @@ public:
         } else {
             OpenMember(*member, extractDepth);
         }
-        m_text = ConvertUtf16ToUtf8(*m_data);
+        m_text = ConvertUtf16ToUtf8(m_document ? *m_document : *m_data);
         return *m_text;
     }
 
     void Close() {
         ReleaseSources();
+        m_documents.Close();
         m_levels.clear();
         m_archive.clear();
     }
@@ -181,6 +209,8 @@ public:
 private:
     void ReleaseSources() {
         m_text.reset();
+        m_document.reset();
+        m_head.reset();
         m_data.reset();
         m_leaf.reset();
     }
@@ -201,10 +231,27 @@ private:
         if (level->Type() == Level::Kind::Compressed) {
             m_leaf = std::move(level);
             m_data = std::make_unique<LevelSource>(*m_leaf);
+            ReadAsDocument();
             return;
         }
         level.reset();
         m_data = std::make_unique<FileSource>(path);
+        ReadAsDocument(path);
+    }
+
+    // Searches the bytes of m_data as the text of a PDF file or a message when they are one.
+    // fileOnDisk: the path of the file m_data reads, empty when they are decompressed or a member's.
+    void ReadAsDocument(const std::string& fileOnDisk = {}) {
+        m_head = std::make_unique<HeadSource>(*m_data, DocumentHeadBytes);
+        FileDescriptor file;
+        if (!fileOnDisk.empty() && RecogniseDocument(m_head->Head()) == DocumentKind::Pdf) {
+            size_t size = 0;
+            file = OpenRegularFile(fileOnDisk, size);  // the PDF reader seeks
+        }
+        m_document = DocumentTextOf(*m_head, file.IsOpen() ? file.Get() : -1, m_limits);
+        if (!m_document) {
+            m_document = std::make_unique<ForwardSource>(*m_head);
+        }
     }
 
     // Whether the open level k can still reach the member at step without reading its archive again.
@@ -243,6 +290,7 @@ private:
             m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
             m_leaf->Open();
             m_data = std::make_unique<LevelSource>(*m_leaf);
+            ReadAsDocument();
             return;
         }
         m_data = std::make_unique<LevelSource>(holder);
@@ -317,7 +365,10 @@ private:
     std::vector<std::unique_ptr<Level>> m_levels;  // level k stands at a member of nesting k
     std::unique_ptr<Level> m_leaf;                 // decompresses the member or file searched
     std::unique_ptr<ByteSource> m_data;
+    std::unique_ptr<HeadSource> m_head;      // m_data, its first bytes looked at
+    std::unique_ptr<ByteSource> m_document;  // what m_head is searched as
     std::unique_ptr<ByteSource> m_text;
+    DocumentMembers m_documents;
 };
 
 ContainerReader::ContainerReader(const ContainerLimits& limits) : m_state(std::make_unique<State>(limits)) {}

@@ -1,7 +1,9 @@
 // Searching inside containers at an extract depth: compressed files (gzip, bzip2, xz, zstd) are
 // searched as their decompressed bytes, archives (zip and its kin, tar, 7z, cpio, ISO 9660) give one
 // row per member as a folder gives one per file, and UTF-16 text with a byte-order mark is searched
-// as UTF-8. Each level of nesting takes one unit of depth; depth 0 reads every file as raw bytes.
+// as UTF-8. Documents too: a PDF file is searched as its text, an e-mail message as its text with
+// a row per attachment, a mailbox and a web archive give a row per message or record. Each level of nesting takes one
+// unit of depth; depth 0 reads every file as raw bytes.
 #pragma once
 
 #include <cstddef>
@@ -12,36 +14,12 @@
 #include <vector>
 
 #include "core/ContainerLimits.h"
+#include "core/ContainerRow.h"
 #include "fileio/ByteSource.h"
 
 namespace velmora {
 
 class ByteSource;
-
-// One level of a member's place: its position among the entries of its archive (0 = first) and
-// the name the archive gives it. An empty name stands for the entry that could not be listed.
-struct MemberStep {
-    std::size_t index = 0;
-    std::string name;
-};
-
-// Where a member row's bytes lie: the archive file on disk and the member's step at each level of
-// nesting, outermost first.
-struct MemberPlace {
-    std::string archive;
-    std::vector<MemberStep> steps;
-    // The listing opened the member as an archive and found no file in it: it is searched as empty.
-    bool emptyArchive = false;
-    // A failure the listing met that stands for this row, which its search raises without reading:
-    // the rest of an archive that could not be listed to its end, or a nested archive past a limit.
-    std::string failure;
-};
-
-// A row that a file gives at an extract depth: the file itself (no member), or one member.
-struct ContainerRow {
-    std::string caption;  // the file's path, or "<archive path>!/<member path>" (once per level)
-    std::shared_ptr<const MemberPlace> member;
-};
 
 // The rows that the file at path gives at extractDepth (1 or more), in member order. An archive
 // gives its regular-file members, each member that is itself an archive (while depth remains) its

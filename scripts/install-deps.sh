@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config zip p7zip-full
   qt6-base-dev qt6-qpa-plugins libqt6svg6 libpcre2-dev libarchive-dev libgtest-dev
-  poppler-utils python3 parallel openssh-server ripgrep
+  poppler-utils python3 parallel openssh-server ripgrep ghostscript
+  libpoppler-glib-dev libgmime-3.0-dev zlib1g-dev python3-cairo
   libcurl4-openssl-dev libphonenumber-dev publicsuffix
   qt6-translations-l10n qt6-l10n-tools
   xvfb openbox xdotool xclip x11-utils

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,37 @@ TEST(CliExtractDepth, WrongDepthIsAUsageError) {
         const RunResult run = RunExtract({"-d", depth, "."});
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_NE(run.err.find("--extract-depth needs a number from 0 to 100"), std::string::npos) << run.err;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
+
+namespace velmora {
+namespace {
+
+TEST(CliExtractDepth, DocumentsGiveTheSameRowsWhateverTheJobs) {
+    const testing::TempDir dir;
+    const std::string command =
+        "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/fixtures/make_documents.py " + dir.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const Args files{dir / "box.bin", dir / "site-gz.bin", dir / "doc.bin", dir / "mail.bin", dir / "locked.bin"};
+    std::string expected;
+    for (const char* jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs);
+        Args args{"-d", "1", "-f", "csv", "-j", jobs};
+        args.insert(args.end(), files.begin(), files.end());
+        const testing::RunResult run = testing::RunExtract(args);
+        EXPECT_NE(run.err.find("It is encrypted and needs a password"), std::string::npos) << run.err;
+        if (expected.empty()) {
+            expected = run.out;
+            // Each message, attachment and searched record is a row, in file order.
+            for (const std::string row : {dir / "box.bin!/1", dir / "box.bin!/2!/boxed.txt", dir / "box.bin!/3",
+                                          dir / "site-gz.bin!/http://site.example/e", dir / "mail.bin!/part-2"}) {
+                EXPECT_NE(expected.find("\"" + row + "\""), std::string::npos) << row << "\n" << expected;
+            }
+        }
+        EXPECT_EQ(run.out, expected);
     }
 }
 

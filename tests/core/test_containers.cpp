@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ArchiveFixtures.h"
+#include "SearchedRows.h"
 #include "TempDir.h"
 #include "core/containers.h"
 #include "core/extraction.h"
@@ -17,60 +18,13 @@ namespace {
 
 using testing::Kind;
 using testing::LinkText;
+using testing::ListRows;
 using testing::MakeContainer;
 using testing::Member;
+using testing::SearchAtDepth;
+using testing::Searched;
 using testing::TempDir;
 using testing::Utf16;
-
-// One row after its search: its caption and matches, or the failure's message.
-struct Searched {
-    std::string caption;
-    std::vector<std::string> matches;
-    std::string error;
-    bool operator==(const Searched&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Searched& row) {
-    out << "{" << row.caption << ":";
-    for (const std::string& match : row.matches) {
-        out << " " << match;
-    }
-    return out << (row.error.empty() ? "" : " error: " + row.error) << "}";
-}
-
-std::vector<ResultRow> ListRows(const std::string& path, int depth, const ContainerLimits& limits = {}) {
-    BuildLinkPatterns();
-    std::vector<ResultRow> rows;
-    ListContainerRows(
-        path, depth,
-        [&](ContainerRow found) {
-            ResultRow row = NewResultRow(found.caption, PatternForSearchType(3, ""));
-            row.extractDepth = depth;
-            row.member = found.member;
-            rows.push_back(std::move(row));
-        },
-        limits);
-    return rows;
-}
-
-// Lists a file's rows at depth and searches them in order with one reader, as a pass does.
-std::vector<Searched> SearchAtDepth(const std::string& path, int depth, const ContainerLimits& limits = {}) {
-    std::vector<Searched> searched;
-    ContainerReader reader(limits);
-    for (ResultRow& row : ListRows(path, depth, limits)) {
-        Searched result{row.path, {}, {}};
-        try {
-            SearchPendingRow(row, &reader);
-            for (const std::string_view match : *row.matches) {
-                result.matches.emplace_back(match);
-            }
-        } catch (const AppError& error) {
-            result.error = error.what();
-        }
-        searched.push_back(std::move(result));
-    }
-    return searched;
-}
 
 std::vector<std::string> Links(std::initializer_list<const char*> hosts) {
     std::vector<std::string> links;

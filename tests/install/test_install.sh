@@ -19,6 +19,8 @@ expected_files=(
     bin/velmora
     bin/velmora-extract
     lib/velmora/modules/libvelmora_phonenumbers.so
+    libexec/velmora/velmora-documents.so
+    libexec/velmora/velmora-pdf-reader
     share/velmora/lang/deutsch.lng
     share/velmora/lang/english.lng
     share/applications/$id.desktop

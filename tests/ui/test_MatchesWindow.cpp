@@ -48,6 +48,7 @@ private slots:
     void rowsWithoutMatchesGetASentence();
     void openFileAndShowInFolderActOnTheFileOnDisk();
     void fileChangedSinceTheSearchIsSaid();
+    void mailboxMessageShowsItsDecodedText();
 
 private:
     // Queues the paths under pattern at depth and runs a pass over them.
@@ -248,6 +249,31 @@ void TestMatchesWindow::fileChangedSinceTheSearchIsSaid() {
     matches = PressEnterOn(form, 0);
     QCOMPARE(RowTexts(*matches->Model(), 0), (QStringList{"", "", "", "http://a", ""}));
     QVERIFY(note->text().startsWith("Cannot open file"));
+}
+
+// A message of a mailbox is shown as it was searched: its text with quoted-printable undone, so the
+// link cut by a soft line break stands whole in its line.
+void TestMatchesWindow::mailboxMessageShowsItsDecodedText() {
+    FormFixture fixture;
+    TFormMain& form = fixture.Form();
+    const TempDir files;
+    const std::string path = files.Write(
+        "box",
+        "From a Mon Jan  1 00:00:00 2024\nFrom: a@example.org\nSubject: one\n\nfirst http://one.example/\n\n"
+        "From b Mon Jan  1 00:00:00 2024\nFrom: b@example.org\nSubject: two\nMIME-Version: 1.0\n"
+        "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+        "see http://two.example/long=\npath end\n");
+    Search(form, {path}, PatternForSearchType(DefaultSearchType, ""), 1);
+    QCOMPARE(form.Model().rowCount(), 2);
+    QCOMPARE(form.Model().index(1, 0).data().toString(), Q(path + "!/2"));
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    MatchesWindow* matches = PressEnterOn(form, 1);
+    QVERIFY(matches != nullptr);
+    const MatchesModel& model = *matches->Model();
+    QTRY_COMPARE(model.rowCount(), 1);
+    QCOMPARE(RowTexts(model, 0).mid(2), (QStringList{"see ", "http://two.example/longpath", " end"}));
 }
 
 QTEST_MAIN(TestMatchesWindow)

@@ -1,0 +1,239 @@
+// PDF files, e-mail messages, mailboxes and web archives at an extract depth, over documents that
+// tests/fixtures/make_documents.py writes with Debian's tools (cairo, ghostscript, Python's email).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "SearchedRows.h"
+#include "TempDir.h"
+#include "core/DocumentKind.h"
+#include "core/containers.h"
+#include "core/extraction.h"
+#include "core/patterns.h"
+#include "fileio/AppError.h"
+#include "fileio/ByteSource.h"
+
+namespace velmora {
+namespace {
+
+using testing::ListRows;
+using testing::Searched;
+using testing::SearchRow;
+using testing::TempDir;
+
+// The fixtures, written once for all tests of this program.
+class Documents : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new TempDir;
+        const std::string command =
+            "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/fixtures/make_documents.py " + s_dir->Path();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        BuildLinkPatterns();
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    static std::string Fixture(const std::string& name) { return *s_dir / name; }
+
+    // Lists the fixture's rows at depth and searches them in order with one reader, as a pass does.
+    static std::vector<Searched> SearchAtDepth(const std::string& name, int depth, const ContainerLimits& limits = {}) {
+        return testing::SearchAtDepth(Fixture(name), depth, limits);
+    }
+
+    static inline TempDir* s_dir = nullptr;
+};
+
+const std::vector<std::string> kPdfLinks = {"http://drawn.example/page", "http://annotated.example/target",
+                                            "http://second.example/"};
+
+TEST_F(Documents, PdfIsItsTextPageByPageWithItsLinkAnnotations) {
+    // A PDF file keeps its caption, like a compressed file; one whose owner alone set a password opens.
+    for (const char* name : {"doc.bin", "owner.bin"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(SearchAtDepth(name, 1), (std::vector<Searched>{{Fixture(name), kPdfLinks, ""}}));
+    }
+    // At depth 0 its compressed streams hide the drawn text.
+    const std::vector<Searched> raw = SearchAtDepth("doc.bin", 0);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), "http://drawn.example/page"), 0);
+}
+
+TEST_F(Documents, UnreadablePdfIsAnErrorRowNamingTheCause) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    for (const Case& test : {Case{"locked.bin", "needs a password"}, Case{"cut-pdf.bin", "damaged"}}) {
+        SCOPED_TRACE(test.name);
+        const std::vector<Searched> rows = SearchAtDepth(test.name, 1);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].caption, Fixture(test.name));
+        EXPECT_NE(rows[0].error.find(Fixture(test.name)), std::string::npos) << rows[0].error;
+        EXPECT_NE(rows[0].error.find(test.reason), std::string::npos) << rows[0].error;
+    }
+}
+
+TEST_F(Documents, PdfReaderThatFailsCostsItsRowAlone) {
+    // The reader program is looked for first beside the program that searches: one there that
+    // fails on a file stands for a PDF file that makes the library crash.
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string reader = std::filesystem::path(self).parent_path() / "velmora-pdf-reader";
+    ASSERT_FALSE(std::filesystem::exists(reader));
+    {
+        std::ofstream script(reader);
+        script << "#!/bin/sh\nprintf 'Tpartial http://partial.example/ '\nkill -SEGV $$\n";
+    }
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+    const std::vector<Searched> rows = SearchAtDepth("doc.bin", 1);
+    std::filesystem::remove(reader);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].error.find("It made the PDF reader fail (signal 11)"), std::string::npos) << rows[0].error;
+    // The next file is read by a new program.
+    EXPECT_EQ(SearchAtDepth("doc.bin", 1), (std::vector<Searched>{{Fixture("doc.bin"), kPdfLinks, ""}}));
+}
+
+const std::string kQuotedLink = "http://quoted.example/" + std::string(90, 'a') + "/end";
+
+TEST_F(Documents, MessageIsItsDecodedTextWithARowPerAttachment) {
+    const std::string mail = Fixture("mail.bin");
+    // The subject's encoded word is decoded, the soft line break joins the link, base64 is undone.
+    EXPECT_EQ(
+        SearchAtDepth("mail.bin", 1),
+        (std::vector<Searched>{{mail, {"http://subject.example/", kQuotedLink, "http://base64.example/html/page"}, ""},
+                               {mail + "!/notes.txt", {"http://attachment.example/file"}, ""},
+                               {mail + "!/part-2", {"http://unnamed.example/"}, ""}}));
+    // Depth 0 reads the bytes as they are: the link is cut at the soft line break.
+    const std::vector<Searched> raw = SearchAtDepth("mail.bin", 0);
+    ASSERT_EQ(raw.size(), 1u);
+    EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), kQuotedLink), 0);
+}
+
+TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
+    // "Café crème" in ISO 8859-1: the search's text, and so its matches, are UTF-8.
+    ContainerReader reader;
+    ResultRow row = NewResultRow(Fixture("latin.bin"), PatternForSearchType(12, "Caf\xc3\xa9 cr\xc3\xa8me"));
+    row.extractDepth = 1;
+    EXPECT_EQ(SearchRow(row, reader), (Searched{Fixture("latin.bin"), {"Caf\xc3\xa9 cr\xc3\xa8me"}, ""}));
+    row.extractDepth = 0;
+    EXPECT_EQ(SearchRow(row, reader), (Searched{Fixture("latin.bin"), {}, ""}));
+}
+
+TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
+    const std::string mail = Fixture("nested-mail.bin");
+    const std::vector<Searched> atOne = SearchAtDepth("nested-mail.bin", 1);
+    ASSERT_EQ(atOne.size(), 6u) << ::testing::PrintToString(atOne);
+    EXPECT_EQ(atOne[3], (Searched{mail + "!/packed.gz", {}, ""}));
+    EXPECT_EQ(atOne[5].caption, mail + "!/site.zip");
+    // One more level decompresses, reads a PDF file as its text and lists an archive's files.
+    const std::vector<Searched> atTwo = SearchAtDepth("nested-mail.bin", 2);
+    ASSERT_EQ(atTwo.size(), 7u) << ::testing::PrintToString(atTwo);
+    EXPECT_EQ(atTwo[3], (Searched{mail + "!/packed.gz", {"http://packed.example/"}, ""}));
+    EXPECT_EQ(atTwo[4], (Searched{mail + "!/doc.pdf", kPdfLinks, ""}));
+    EXPECT_EQ(atTwo[5], (Searched{mail + "!/site.zip!/a.txt", {"http://zipped-a.example/"}, ""}));
+    EXPECT_EQ(atTwo[6], (Searched{mail + "!/site.zip!/sub/b.txt", {"http://zipped-b.example/"}, ""}));
+}
+
+TEST_F(Documents, MailboxGivesARowPerMessageAndAttachment) {
+    const std::string box = Fixture("box.bin");
+    EXPECT_EQ(SearchAtDepth("box.bin", 1),
+              (std::vector<Searched>{{box + "!/1", {"http://message1.example/"}, ""},
+                                     {box + "!/2", {"http://message2.example/"}, ""},
+                                     {box + "!/2!/boxed.txt", {"http://boxed.example/"}, ""},
+                                     {box + "!/3", {"http://message3.example/"}, ""}}));
+}
+
+TEST_F(Documents, WebArchiveGivesARowPerResponseResourceAndConversion) {
+    for (const char* name : {"site.bin", "site-gz.bin"}) {
+        SCOPED_TRACE(name);
+        const std::string site = Fixture(name);
+        // Request, metadata and warcinfo records give no row; HTTP bodies are decoded.
+        EXPECT_EQ(SearchAtDepth(name, 1),
+                  (std::vector<Searched>{{site + "!/http://site.example/a", {"http://gzipped.example/"}, ""},
+                                         {site + "!/http://site.example/b", {"http://chunked.example/"}, ""},
+                                         {site + "!/http://site.example/c", {"http://resource.example/"}, ""},
+                                         {site + "!/http://site.example/d", {"http://deflated.example/"}, ""},
+                                         {site + "!/http://site.example/e", {"http://converted.example/"}, ""}}));
+    }
+}
+
+TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
+    const std::vector<Searched> cut = SearchAtDepth("cut-site.bin", 1);
+    ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
+    EXPECT_EQ(cut[0], (Searched{Fixture("cut-site.bin") + "!/http://site.example/a", {"http://gzipped.example/"}, ""}));
+    EXPECT_EQ(cut[1].caption, Fixture("cut-site.bin"));
+    EXPECT_NE(cut[1].error.find("damaged"), std::string::npos) << cut[1].error;
+
+    // Damaged at its first record: an error row, never its bytes searched as they are.
+    const std::vector<Searched> unframed = SearchAtDepth("no-length-site.bin", 1);
+    ASSERT_EQ(unframed.size(), 1u) << ::testing::PrintToString(unframed);
+    EXPECT_EQ(unframed[0].caption, Fixture("no-length-site.bin"));
+    EXPECT_NE(unframed[0].error.find("It is damaged: a record gives no length"), std::string::npos)
+        << unframed[0].error;
+
+    const ContainerLimits small{uint64_t{1} << 20, uint64_t{8} << 20, uint64_t{1} << 20, 100};
+    const std::vector<Searched> bomb = SearchAtDepth("bomb-site.bin", 1, small);
+    ASSERT_EQ(bomb.size(), 2u) << ::testing::PrintToString(bomb);
+    EXPECT_NE(bomb[0].error.find("the limit for"), std::string::npos) << bomb[0].error;
+    EXPECT_EQ(bomb[1].matches, std::vector<std::string>{"http://resource.example/"});
+}
+
+TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
+    // A reader reads on through a mailbox or web archive while rows come in order, and starts
+    // again when one comes before the last: each row must find the same either way.
+    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin"}) {
+        SCOPED_TRACE(name);
+        std::vector<ResultRow> rows = ListRows(Fixture(name), 2, {});
+        std::vector<Searched> inTurn;
+        ContainerReader reader;
+        for (const ResultRow& row : rows) {
+            inTurn.push_back(SearchRow(row, reader));
+        }
+        std::vector<size_t> order(rows.size());
+        for (size_t index = 0; index < order.size(); ++index) {
+            order[index] = index;
+        }
+        std::reverse(order.begin(), order.end());
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        for (const size_t index : order) {
+            EXPECT_EQ(SearchRow(rows[index], reader), inTurn[index]);
+        }
+    }
+}
+
+TEST(DocumentKind, ToldFromTheFirstBytes) {
+    struct Case {
+        std::string head;
+        DocumentKind kind;
+    };
+    const std::vector<Case> cases = {
+        {"%PDF-1.7\n%\xe2\xe3\n1 0 obj", DocumentKind::Pdf},
+        {"\x1b%-12345X@PJL\n%PDF-1.4\n", DocumentKind::Pdf},  // a print job's header before it
+        {"a note on %PDF- files\n", DocumentKind::None},
+        {"WARC/1.1\r\nWARC-Type: warcinfo\r\n", DocumentKind::WebArchive},
+        {"WARC/2.0\r\n", DocumentKind::None},
+        {"From a@example.org Mon Jan 1 00:00:00 2024\nFrom: a@example.org\nSubject: x\n\nbody", DocumentKind::Mailbox},
+        {"From here on, a plain note\nwith lines\n", DocumentKind::None},
+        {"Received: from x\n\tby y\nFrom: a@example.org\nSubject: x\n\nbody", DocumentKind::Message},
+        {"Subject: minutes\nAttendees: all\n\nbody", DocumentKind::None},  // no field only a message has
+        {"From: a@example.org\n", DocumentKind::None},                     // one field alone
+        {"From: a@example.org\nnot a field\n\n", DocumentKind::None},
+        {"", DocumentKind::None},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.head);
+        EXPECT_EQ(RecogniseDocument(test.head), test.kind);
+    }
+}
+
+}  // namespace
+}  // namespace velmora
