@@ -102,6 +102,17 @@ RunFigures MeasureOneRun(const std::string& folder, int searchType) {
 // comes kAskAfterMs after the pass marked the file, as a user's Ctrl+F would; the figure is how much
 // later than that the dialog is shown. Also whether the file was still being searched then, without
 // which the figure says nothing.
+// A fresh main window, shown, whose only row is file under the default search type, not yet searched.
+std::unique_ptr<TFormMain> ShownWithRow(const QTemporaryDir& executableFolder, const std::string& file) {
+    velmora::Messages() = velmora::MessageTable{};
+    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
+    form->show();
+    QCoreApplication::processEvents();
+    velmora::BuildLinkPatterns();
+    form->AddResultRow(file, velmora::PatternForSearchType(velmora::DefaultSearchType, ""));
+    return form;
+}
+
 struct FindFigures {
     double lateSeconds = 0;
     bool duringSearch = false;
@@ -109,13 +120,8 @@ struct FindFigures {
 
 FindFigures MeasureFindDuring(const std::string& file) {
     constexpr qint64 kAskAfterMs = 200;
-    velmora::Messages() = velmora::MessageTable{};
     QTemporaryDir executableFolder;
-    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
-    form->show();
-    QCoreApplication::processEvents();
-    velmora::BuildLinkPatterns();
-    form->AddResultRow(file, velmora::PatternForSearchType(velmora::DefaultSearchType, ""));
+    auto form = ShownWithRow(executableFolder, file);
 
     FindFigures figures;
     QElapsedTimer sinceMarked;
@@ -145,13 +151,8 @@ FindFigures MeasureFindDuring(const std::string& file) {
 // How long the matches window takes from Enter on a searched row to its first screen painted: the
 // file is searched first, then the row is opened and the window rendered, as its first show does.
 double MeasureMatchesScreen(const std::string& file) {
-    velmora::Messages() = velmora::MessageTable{};
     QTemporaryDir executableFolder;
-    auto form = std::make_unique<TFormMain>(QFile::encodeName(executableFolder.path()).toStdString());
-    form->show();
-    QCoreApplication::processEvents();
-    velmora::BuildLinkPatterns();
-    form->AddResultRow(file, velmora::PatternForSearchType(velmora::DefaultSearchType, ""));
+    auto form = ShownWithRow(executableFolder, file);
     form->btnStartStopClick();
     while (form->Running()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
