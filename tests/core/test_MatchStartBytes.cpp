@@ -67,7 +67,7 @@ TEST_F(MatchStartBytesTest, BytesFromTheLibrarysAnalysis) {
         {R"((\bx\d))", "Xx", StartKind::FirstByte},
         // Case is taken in both forms even where the pattern keeps it: one more byte to try.
         {"((?-i)abc)", "Aa", StartKind::FirstByte},
-        {std::string("(\xe9t\xe9)", 7), "\xe9", StartKind::FirstByte},
+        {"(\xe9t\xe9)", "\xe9", StartKind::FirstByte},
     };
     for (const auto& c : cases) {
         const std::optional<MatchStart> start = StartOf(c.pattern);
