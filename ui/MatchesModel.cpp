@@ -8,13 +8,10 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/AsciiCase.h"
 #include "ui/DisplayText.h"
 
 namespace {
-
-char UpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Line ends, tabs and other control bytes of a context are shown as their pictures, so that a row
 // stays one line and a CR or a zero byte can be seen.
@@ -39,7 +36,7 @@ int MatchesModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) {
         return 0;
     }
-    const std::size_t rows = m_everyMatch ? m_matches.Size() : m_rows.size();
+    const std::size_t rows = EveryMatch() ? m_matches.Size() : m_rows.size();
     return static_cast<int>(std::min<std::size_t>(rows, INT_MAX));
 }
 
@@ -82,7 +79,7 @@ std::size_t MatchesModel::MatchIndex(int row) const {
     if (m_distinct) {
         return m_texts[m_rows[at]].first;
     }
-    return m_everyMatch ? at : m_rows[at];
+    return EveryMatch() ? at : m_rows[at];
 }
 
 std::string_view MatchesModel::MatchText(int row) const {
@@ -192,7 +189,7 @@ bool MatchesModel::Shown(std::string_view text) const {
         return true;
     }
     const auto found = std::search(text.begin(), text.end(), m_filter.begin(), m_filter.end(),
-                                   [](char a, char b) { return UpperAscii(a) == b; });
+                                   [](char a, char b) { return velmora::UpperAscii(a) == b; });
     return found != text.end();
 }
 
@@ -221,7 +218,7 @@ void MatchesModel::SetDistinct(bool distinct) {
 void MatchesModel::SetFilter(const QByteArray& filter) {
     QByteArray upper = filter;
     for (char& c : upper) {
-        c = UpperAscii(c);
+        c = velmora::UpperAscii(c);
     }
     if (upper == m_filter) {
         return;
@@ -234,8 +231,7 @@ void MatchesModel::SetFilter(const QByteArray& filter) {
 
 void MatchesModel::Rebuild() {
     m_rows.clear();
-    m_everyMatch = !m_distinct && m_filter.isEmpty();
-    if (m_everyMatch) {
+    if (EveryMatch()) {
         return;
     }
     if (m_distinct) {

@@ -64,6 +64,8 @@ private:
     };
 
     std::size_t MatchIndex(int row) const;
+    // All mode without a filter: row i is match i, and m_rows is not used.
+    bool EveryMatch() const { return !m_distinct && m_filter.isEmpty(); }
     bool Shown(std::string_view text) const;
     void Rebuild();
     // Counts the places of the matches up to index, reading the text as far as they need.
@@ -79,6 +81,5 @@ private:
     bool m_distinct = false;
     QByteArray m_filter;                // upper-cased in ASCII; empty: every match
     std::vector<std::size_t> m_rows;    // the match index (or distinct entry) of each row, when narrowed
-    bool m_everyMatch = true;           // all mode without a filter: row i is match i, m_rows unused
     std::vector<DistinctText> m_texts;  // every distinct text, made on first use
 };

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/AsciiCase.h"
 #include "core/ReportFormat.h"
 #include "core/reports.h"
 #include "fileio/AppError.h"
@@ -33,15 +34,6 @@
 
 namespace velmora {
 
-std::string UpperCaseAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return text;
-}
-
 std::string SaveFileName(const std::string& chosen, std::string_view extension) {
     if (extension.empty()) {
         return chosen;
@@ -49,7 +41,7 @@ std::string SaveFileName(const std::string& chosen, std::string_view extension) 
     const size_t dot = chosen.rfind('.');
     const size_t slash = chosen.rfind('/');
     const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    if (hasExtension && UpperCaseAscii(chosen.substr(dot)) == UpperCaseAscii(std::string(extension))) {
+    if (hasExtension && EqualIgnoringAsciiCase(chosen.substr(dot), extension)) {
         return chosen;
     }
     return chosen + std::string(extension);
@@ -293,7 +285,7 @@ void TResultCommands::ShowFindDialog() {
 
 void TResultCommands::FindNext() {
     TFindDialog* dialog = FindDialog1;
-    const std::string wanted = velmora::UpperCaseAscii(dialog->FindText().toLocal8Bit().toStdString());
+    const std::string wanted = velmora::UpperAscii(dialog->FindText().toLocal8Bit().toStdString());
     QItemSelectionModel* selection = m_list.selectionModel();
     const int count = Model().Size();
 
@@ -319,12 +311,12 @@ void TResultCommands::FindNext() {
     // An empty text finds nothing.
     for (int row = start; row < count && !wanted.empty(); ++row) {
         const velmora::ResultRow& item = Model().Row(row);
-        bool found = velmora::UpperCaseAscii(item.path).find(wanted) != std::string::npos;
+        bool found = velmora::UpperAscii(item.path).find(wanted) != std::string::npos;
         if (!found) {
             // The pattern is searched although no column shows it.
             const std::string subItems =
                 item.countText + "\r\n" + item.elapsedText + "\r\n" + item.statusText + "\r\n" + item.pattern + "\r\n";
-            found = velmora::UpperCaseAscii(subItems).find(wanted) != std::string::npos;
+            found = velmora::UpperAscii(subItems).find(wanted) != std::string::npos;
         }
         if (found) {
             const QModelIndex index = Model().index(row, 0);

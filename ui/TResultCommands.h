@@ -77,9 +77,6 @@ private:
 
 namespace velmora {
 
-// text with the ASCII letters a to z turned into A to Z; every other byte stays as it is.
-std::string UpperCaseAscii(std::string text);
-
 // The name Save result writes to: the chosen name, with the format's extension (".txt", ".csv")
 // appended unless its extension already is that one in any ASCII letter case. The extension of a name
 // is the part from the last "." on, when that "." stands after the last "/". An empty extension keeps
