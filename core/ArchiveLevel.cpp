@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string_view>
 
+#include "core/CompressionLayer.h"
 #include "fileio/FileDescriptor.h"
 #include "fileio/Paths.h"
 
@@ -17,6 +19,23 @@ namespace {
 constexpr size_t kDataChunk = size_t{1} << 20;
 // The room made at first for a member that declares its size: a declared size may lie.
 constexpr size_t kLargestExpectedSize = size_t{64} << 20;
+
+// How many of an input's first bytes tell what it is.
+constexpr size_t kHeadBytes = CompressionHeadBytes;
+
+// Whether bytes begin with one of the signatures of a zip read as a stream: a local file header,
+// a central directory header or end record, a data descriptor, or the mark of a spanned zip.
+bool BeginsLikeZipStream(std::string_view bytes) {
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
+        return false;
+    }
+    for (const std::string_view mark : {"\x01\x02", "\x03\x04", "\x05\x06", "\x06\x06", "\x07\x08", "00"}) {
+        if (bytes.substr(2, 2) == mark) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string Megabytes(uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
@@ -97,6 +116,50 @@ Level::~Level() {
 }
 
 Level::Kind Level::Open() {
+    PeekHead();
+    // Only bytes on disk as they are can be sought in; decompressed ones cannot.
+    const bool canSeek = m_input->CanSeek() && CompressionOf(m_head) == Compression::None;
+    OpenLibrary(canSeek);
+    bool hasEntry = ReadHeader();
+    if (canSeek && !m_rawOnly && Archive().archive_format(m_archive) == ARCHIVE_FORMAT_RAW &&
+        BeginsLikeZipStream(m_head)) {
+        // A zip whose central directory cannot be found is read entry by entry from its start, as
+        // a zip that is a member is.
+        Archive().archive_read_free(m_archive);
+        m_archive = nullptr;
+        if (m_input->Seek(0, SEEK_SET) != 0) {
+            throw CannotRead(m_name, "It cannot be read again from its start");
+        }
+        PeekHead();
+        OpenLibrary(false);
+        hasEntry = ReadHeader();
+        m_streamedZip = Archive().archive_format(m_archive) != ARCHIVE_FORMAT_RAW;
+    }
+    m_format = Archive().archive_format(m_archive);
+    const bool filtered = IsFiltered();
+    // Passing over a member by seeking costs nothing; every other way decompresses it, and that
+    // is counted against the limits like a read. A zip read as a stream is always read through
+    // each entry's bytes: where its next entry starts may depend on where the compressed bytes
+    // end rather than on the size the entry declares, and passing over an entry by its size could
+    // find another entry than reading it did.
+    m_drainToSkip = !m_input->CanSeek() || filtered || IsSevenZip() || m_streamedZip;
+    if (m_rawOnly || m_format == ARCHIVE_FORMAT_RAW) {
+        m_kind = filtered ? Kind::Compressed : Kind::Plain;
+    } else {
+        m_kind = Kind::Archive;
+    }
+    m_atEntry = hasEntry;
+    return m_kind;
+}
+
+void Level::PeekHead() {
+    m_peekedSize = m_input->Read(&m_peekedBlock);
+    m_peekPending = true;
+    const size_t kept = m_peekedSize > 0 ? std::min(static_cast<size_t>(m_peekedSize), kHeadBytes) : 0;
+    m_head.assign(static_cast<const char*>(m_peekedBlock), kept);
+}
+
+void Level::OpenLibrary(bool zipByDirectory) {
     m_archive = Archive().archive_read_new();
     if (m_archive == nullptr) {
         throw std::bad_alloc();
@@ -107,7 +170,11 @@ Level::Kind Level::Open() {
     Archive().archive_read_support_filter_xz(m_archive);
     Archive().archive_read_support_filter_zstd(m_archive);
     if (!m_rawOnly) {
-        Archive().archive_read_support_format_zip(m_archive);
+        if (zipByDirectory) {
+            Archive().archive_read_support_format_zip_seekable(m_archive);
+        } else {
+            Archive().archive_read_support_format_zip_streamable(m_archive);
+        }
         Archive().archive_read_support_format_tar(m_archive);
         Archive().archive_read_support_format_7zip(m_archive);
         Archive().archive_read_support_format_cpio(m_archive);
@@ -124,19 +191,6 @@ Level::Kind Level::Open() {
     if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
         RaiseLibraryFailure(true);
     }
-    const bool hasEntry = ReadHeader();
-    m_format = Archive().archive_format(m_archive);
-    const bool filtered = IsFiltered();
-    // Passing over a member by seeking costs nothing; every other way decompresses it, and that
-    // is counted against the limits like a read.
-    m_drainToSkip = !m_input->CanSeek() || filtered || IsSevenZip();
-    if (m_rawOnly || m_format == ARCHIVE_FORMAT_RAW) {
-        m_kind = filtered ? Kind::Compressed : Kind::Plain;
-    } else {
-        m_kind = Kind::Archive;
-    }
-    m_atEntry = hasEntry;
-    return m_kind;
 }
 
 bool Level::IsFiltered() const {
@@ -235,12 +289,26 @@ size_t Level::ReadData(char* buffer, size_t size) {
     return done;
 }
 
-la_ssize_t Level::ReadCallback(struct archive*, void* level, const void** block) {
-    return static_cast<Level*>(level)->m_input->Read(block);
+la_ssize_t Level::ReadCallback(struct archive*, void* data, const void** block) {
+    Level& level = *static_cast<Level*>(data);
+    if (level.m_peekPending) {
+        level.m_peekPending = false;
+        *block = level.m_peekedBlock;
+        return level.m_peekedSize;
+    }
+    return level.m_input->Read(block);
 }
 
-la_int64_t Level::SeekCallback(struct archive*, void* level, la_int64_t offset, int whence) {
-    return static_cast<Level*>(level)->m_input->Seek(offset, whence);
+la_int64_t Level::SeekCallback(struct archive*, void* data, la_int64_t offset, int whence) {
+    Level& level = *static_cast<Level*>(data);
+    if (level.m_peekPending) {
+        // The input stands past the peeked block, the library before it.
+        level.m_peekPending = false;
+        if (whence == SEEK_CUR && level.m_peekedSize > 0) {
+            offset -= level.m_peekedSize;
+        }
+    }
+    return level.m_input->Seek(offset, whence);
 }
 
 bool Level::ReadHeader() {

@@ -122,6 +122,12 @@ private:
     static la_ssize_t ReadCallback(struct archive*, void* level, const void** block);
     static la_int64_t SeekCallback(struct archive*, void* level, la_int64_t offset, int whence);
 
+    // Reads the first block of the input, to be given to the library before any other, and keeps
+    // its first bytes in m_head.
+    void PeekHead();
+    // A new reader of the library over the input, opened. zipByDirectory: a zip is read through the
+    // central directory at its end (the input can seek), else as a stream of entries.
+    void OpenLibrary(bool zipByDirectory);
     bool ReadHeader();
     void Count(uint64_t bytes);
     // Raises what the library, or the input below it, failed with; ends the level when endsLevel.
@@ -136,6 +142,11 @@ private:
     struct archive_entry* m_entry = nullptr;
     Kind m_kind = Kind::Plain;
     int m_format = 0;
+    const void* m_peekedBlock = nullptr;
+    ssize_t m_peekedSize = 0;
+    bool m_peekPending = false;  // the library has not yet been given the peeked block
+    std::string m_head;          // the first bytes of the input
+    bool m_streamedZip = false;  // a zip on disk whose central directory cannot be read
     bool m_drainToSkip = true;
     bool m_atEntry = false;
     bool m_dataEnded = false;
