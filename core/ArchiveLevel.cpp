@@ -76,6 +76,9 @@ private:
 class MemberInput final : public Input {
 public:
     explicit MemberInput(Level& parent) : m_parent(parent), m_block(new char[ArchiveInputBlock]) {}
+    // The bytes of a level this input owns.
+    explicit MemberInput(std::unique_ptr<Level> owned)
+        : m_owned(std::move(owned)), m_parent(*m_owned), m_block(new char[ArchiveInputBlock]) {}
 
     ssize_t Read(const void** block) override {
         try {
@@ -90,9 +93,26 @@ public:
     }
 
 private:
+    std::unique_ptr<Level> m_owned;
     Level& m_parent;
     std::unique_ptr<char[]> m_block;
 };
+
+// The filter of the library that undoes a compression.
+int FilterCodeOf(Compression compression) {
+    switch (compression) {
+        case Compression::Gzip:
+            return ARCHIVE_FILTER_GZIP;
+        case Compression::Bzip2:
+            return ARCHIVE_FILTER_BZIP2;
+        case Compression::Xz:
+            return ARCHIVE_FILTER_XZ;
+        case Compression::Zstd:
+            return ARCHIVE_FILTER_ZSTD;
+        default:
+            return ARCHIVE_FILTER_NONE;
+    }
+}
 
 }  // namespace
 
@@ -108,18 +128,34 @@ std::unique_ptr<Input> MemberInputOf(Level& parent) {
     return std::make_unique<MemberInput>(parent);
 }
 
-Level::Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly)
-    : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget), m_rawOnly(rawOnly) {}
+Level::Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly, int maxLayers)
+    : m_input(std::move(input)),
+      m_name(std::move(name)),
+      m_budget(budget),
+      m_rawOnly(rawOnly),
+      m_maxLayers(maxLayers) {}
 
 Level::~Level() {
     Archive().archive_read_free(m_archive);
 }
 
 Level::Kind Level::Open() {
-    PeekHead();
+    if (!m_peeked) {
+        PeekHead();
+    }
+    int filterCode = m_maxLayers > 0 ? FilterCodeOf(CompressionOf(m_head)) : ARCHIVE_FILTER_NONE;
+    // Only the last layer this level may undo is undone by its own reader: what is under it is no
+    // longer looked at for another layer.
+    while (filterCode != ARCHIVE_FILTER_NONE && m_layers + 1 < m_maxLayers) {
+        UndoLayerApart(filterCode);
+        filterCode = FilterCodeOf(CompressionOf(m_head));
+    }
+    if (filterCode != ARCHIVE_FILTER_NONE) {
+        ++m_layers;
+    }
     // Only bytes on disk as they are can be sought in; decompressed ones cannot.
-    const bool canSeek = m_input->CanSeek() && CompressionOf(m_head) == Compression::None;
-    OpenLibrary(canSeek);
+    const bool canSeek = m_input->CanSeek() && filterCode == ARCHIVE_FILTER_NONE;
+    OpenLibrary(canSeek, filterCode);
     bool hasEntry = ReadHeader();
     if (canSeek && !m_rawOnly && Archive().archive_format(m_archive) == ARCHIVE_FORMAT_RAW &&
         BeginsLikeZipStream(m_head)) {
@@ -131,7 +167,7 @@ Level::Kind Level::Open() {
             throw CannotRead(m_name, "It cannot be read again from its start");
         }
         PeekHead();
-        OpenLibrary(false);
+        OpenLibrary(false, ARCHIVE_FILTER_NONE);
         hasEntry = ReadHeader();
         m_streamedZip = Archive().archive_format(m_archive) != ARCHIVE_FORMAT_RAW;
     }
@@ -155,20 +191,41 @@ Level::Kind Level::Open() {
 void Level::PeekHead() {
     m_peekedSize = m_input->Read(&m_peekedBlock);
     m_peekPending = true;
-    const size_t kept = m_peekedSize > 0 ? std::min(static_cast<size_t>(m_peekedSize), kHeadBytes) : 0;
-    m_head.assign(static_cast<const char*>(m_peekedBlock), kept);
+    m_peeked = true;
+    m_head.clear();
+    if (m_peekedSize > 0) {
+        m_head.assign(static_cast<const char*>(m_peekedBlock), std::min(static_cast<size_t>(m_peekedSize), kHeadBytes));
+    }
 }
 
-void Level::OpenLibrary(bool zipByDirectory) {
+void Level::UndoLayerApart(int filterCode) {
+    auto layer = std::make_unique<Level>(std::move(m_input), m_name, m_budget, true, 0);
+    layer->m_peekedBlock = m_peekedBlock;
+    layer->m_peekedSize = m_peekedSize;
+    layer->m_peekPending = m_peekPending;
+    layer->m_peeked = true;
+    layer->m_layers = 1;
+    layer->m_layerApart = true;
+    layer->OpenLibrary(false, filterCode);
+    layer->m_kind = Kind::Compressed;
+    layer->m_drainToSkip = true;
+    layer->m_atEntry = layer->ReadHeader();
+    m_input = std::make_unique<MemberInput>(std::move(layer));
+    ++m_layers;
+    PeekHead();
+}
+
+void Level::OpenLibrary(bool zipByDirectory, int filterCode) {
     m_archive = Archive().archive_read_new();
     if (m_archive == nullptr) {
         throw std::bad_alloc();
     }
-    // Only what is built into the library: a filter that would start an outside program is never named.
-    Archive().archive_read_support_filter_gzip(m_archive);
-    Archive().archive_read_support_filter_bzip2(m_archive);
-    Archive().archive_read_support_filter_xz(m_archive);
-    Archive().archive_read_support_filter_zstd(m_archive);
+    // The one layer of compression this level undoes, named: the library looks for no other. Only
+    // filters built into the library are named, never one that would start an outside program.
+    if (filterCode != ARCHIVE_FILTER_NONE &&
+        Archive().archive_read_append_filter(m_archive, filterCode) < ARCHIVE_WARN) {
+        RaiseLibraryFailure(true);
+    }
     if (!m_rawOnly) {
         if (zipByDirectory) {
             Archive().archive_read_support_format_zip_seekable(m_archive);
@@ -191,10 +248,12 @@ void Level::OpenLibrary(bool zipByDirectory) {
     if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
         RaiseLibraryFailure(true);
     }
-}
-
-bool Level::IsFiltered() const {
-    return Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
+    // A layer named to the library is not bid for, so bytes that begin like it but do not
+    // decompress fail only while the formats look at them, which passes the failure over (as
+    // bytes that are no more): it is the level's.
+    if (filterCode != ARCHIVE_FILTER_NONE && Archive().archive_error_string(m_archive) != nullptr) {
+        RaiseLibraryFailure(true);
+    }
 }
 
 bool Level::IsSevenZip() const {
@@ -331,8 +390,13 @@ bool Level::ReadHeader() {
 
 void Level::Count(uint64_t bytes) {
     const ContainerLimits& limits = m_budget.limits;
-    m_entryBytes += bytes;
     m_levelBytes += bytes;
+    if (m_layerApart) {
+        // What a layer under another one gives is counted once, as the bytes of the level over it.
+        CheckRatio();
+        return;
+    }
+    m_entryBytes += bytes;
     m_budget.total += bytes;
     if (m_entryBytes > limits.memberBytes && !m_skipping) {
         // The rest of the entry can still be passed over, within the limits of the whole read.
@@ -344,6 +408,11 @@ void Level::Count(uint64_t bytes) {
             "Its container expands to more than " + Megabytes(limits.totalBytes) + ", the limit for one container";
         EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), reason, reason)));
     }
+    CheckRatio();
+}
+
+void Level::CheckRatio() {
+    const ContainerLimits& limits = m_budget.limits;
     if (m_levelBytes > limits.ratioFreeBytes && m_levelBytes / limits.ratio > m_input->Consumed()) {
         const std::string times = std::to_string(limits.ratio) + " times, the limit for a container";
         EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), "It expands more than " + times,

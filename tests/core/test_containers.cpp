@@ -440,6 +440,53 @@ std::vector<Searched> SearchEachAlone(const std::string& path, int depth) {
     return searched;
 }
 
+TEST(ContainerRows, EachLayerOfCompressionIsOneLevel) {
+    const TempDir dir;
+    const std::string tarGz = MakeContainer(Kind::TarGz, {{"a.txt", LinkText("a")}});
+    const std::string stacked = dir.Write("t.tar.gz.gz", MakeContainer(Kind::Gzip, {{"data", tarGz}}));
+    const std::string text = dir.Write(
+        "z.gz.bz2.xz",
+        MakeContainer(
+            Kind::Xz,
+            {{"data", MakeContainer(Kind::Bzip2, {{"data", MakeContainer(Kind::Gzip, {{"data", LinkText("z")}})}})}}));
+    const std::string zip = dir.Write("outer.zip", MakeContainer(Kind::Zip, {{"t.tar.gz.gz", testing::ReadAll(stacked)},
+                                                                             {"after.txt", LinkText("after")}}));
+    const std::string mailbox = dir.Write(
+        "box.gz.gz",
+        MakeContainer(Kind::Gzip, {{"data", MakeContainer(Kind::Gzip, {{"data",
+                                                                        "From a@b.example Sat Jan  1 00:00:00 2000\n"
+                                                                        "From: a@b.example\nSubject: s\n\n" +
+                                                                            LinkText("m")}})}}));
+    const struct {
+        std::string path;
+        int depth;
+        std::vector<Searched> rows;
+    } cases[] = {
+        // One gzip layer undone: the row is the .tar.gz, under the file's own caption.
+        {stacked, 1, {{stacked, {}, ""}}},
+        {stacked, 2, {{stacked + "!/a.txt", Links({"a"}), ""}}},
+        {stacked, 5, {{stacked + "!/a.txt", Links({"a"}), ""}}},
+        {text, 2, {{text, {}, ""}}},
+        {text, 3, {{text, Links({"z"}), ""}}},
+        {zip, 2, {{zip + "!/t.tar.gz.gz", {}, ""}, {zip + "!/after.txt", Links({"after"}), ""}}},
+        {zip, 3, {{zip + "!/t.tar.gz.gz!/a.txt", Links({"a"}), ""}, {zip + "!/after.txt", Links({"after"}), ""}}},
+        // The last layer and the mailbox in it are one level, as a .tar.gz is.
+        {mailbox, 1, {{mailbox, {}, ""}}},
+        {mailbox, 2, {{mailbox + "!/1", Links({"m"}), ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at depth " + std::to_string(c.depth));
+        EXPECT_EQ(SearchAtDepth(c.path, c.depth), c.rows);
+        EXPECT_EQ(SearchEachAlone(c.path, c.depth), c.rows);
+    }
+    // What the row at depth 1 holds is the .tar.gz, byte for byte; so is the member's at depth 2.
+    ContainerReader reader;
+    EXPECT_EQ(velmora::ReadAll(reader.Open(stacked, 1, nullptr)), tarGz);
+    const std::vector<ResultRow> members = ListRows(zip, 2);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(velmora::ReadAll(reader.Open(zip, 2, members[0].member.get())), tarGz);
+}
+
 uint32_t LittleEndian32(const std::string& bytes, size_t at) {
     uint32_t value = 0;
     for (size_t i = 0; i < 4; ++i) {
