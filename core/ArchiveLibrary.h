@@ -15,7 +15,6 @@
     X(archive_entry_size)                       \
     X(archive_entry_size_is_set)                \
     X(archive_error_string)                     \
-    X(archive_filter_code)                      \
     X(archive_format)                           \
     X(archive_read_append_filter)               \
     X(archive_read_data)                        \
@@ -26,10 +25,6 @@
     X(archive_read_set_callback_data)           \
     X(archive_read_set_read_callback)           \
     X(archive_read_set_seek_callback)           \
-    X(archive_read_support_filter_bzip2)        \
-    X(archive_read_support_filter_gzip)         \
-    X(archive_read_support_filter_xz)           \
-    X(archive_read_support_filter_zstd)         \
     X(archive_read_support_format_7zip)         \
     X(archive_read_support_format_cpio)         \
     X(archive_read_support_format_empty)        \
