@@ -1,5 +1,6 @@
 #include "core/DocumentRows.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -73,7 +74,7 @@ struct DocumentListing {
 size_t ListAttachedArchive(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
                            const std::vector<MemberStep>& steps) {
     Budget budget{listing.limits};
-    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), budget);
+    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), budget, false, listing.extractDepth - 1);
     size_t added = 0;
     try {
         if (level.Open() != Level::Kind::Archive) {
@@ -231,14 +232,14 @@ public:
         for (const MemberStep& step : member.steps) {
             name += MemberSeparator + step.name;
         }
-        const MemberStep* inArchive = Reach(member, name);
+        const MemberStep* inArchive = Reach(member, name, extractDepth);
         if (inArchive != nullptr) {
             OpenAttachedMember(*inArchive, name.substr(0, name.size() - inArchive->name.size() - 2));
             return *m_out;
         }
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), name);
         m_out = m_held.get();
-        if (extractDepth >= 2) {
+        if (m_depth >= 2) {
             LeafOf(name);
         }
         return *m_out;
@@ -266,7 +267,8 @@ private:
 
     // Searches a member's bytes as their decompressed bytes, and as the text of a PDF file or message.
     void LeafOf(const std::string& name) {
-        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true);
+        m_leaf =
+            std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true, m_depth - 1);
         ByteSource* data = m_held.get();
         try {
             if (m_leaf->Open() == Level::Kind::Compressed) {
@@ -283,12 +285,16 @@ private:
         m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 
-    // Opens the document's file again from its start.
-    void OpenFile(const std::string& path) {
+    // Opens the document's file again from its start, at an extract depth.
+    void OpenFile(const std::string& path, int extractDepth) {
         Close();
         m_budget.total = 0;
-        m_level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true);
-        if (m_level->Open() == Level::Kind::Compressed) {
+        m_level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true, extractDepth);
+        m_openDepth = extractDepth;
+        const Level::Kind kind = m_level->Open();
+        // The last layer of compression and the document are one level.
+        m_depth = extractDepth - std::max(m_level->Layers() - 1, 0);
+        if (kind == Level::Kind::Compressed) {
             m_source = std::make_unique<LevelSource>(*m_level);
         } else {
             m_level.reset();
@@ -313,8 +319,8 @@ private:
     }
 
     // Whether the open file can still reach item index by reading on.
-    bool CanReach(const std::string& path, size_t index) const {
-        if (m_file != path) {
+    bool CanReach(const std::string& path, int extractDepth, size_t index) const {
+        if (m_file != path || m_openDepth != extractDepth) {
             return false;
         }
         switch (m_kind) {
@@ -329,10 +335,10 @@ private:
 
     // Reads the member's bytes into m_bytesHeld; those of the attachment when the member is a file
     // of an attached archive, whose step it returns (else null).
-    const MemberStep* Reach(const MemberPlace& member, const std::string& name) {
+    const MemberStep* Reach(const MemberPlace& member, const std::string& name, int extractDepth) {
         const MemberStep& first = member.steps[0];
-        if (!CanReach(member.archive, first.index)) {
-            OpenFile(member.archive);
+        if (!CanReach(member.archive, extractDepth, first.index)) {
+            OpenFile(member.archive, extractDepth);
         }
         m_bytesHeld.clear();
         switch (m_kind) {
@@ -356,7 +362,8 @@ private:
     // The file at step of the archive attached (its bytes in m_bytesHeld) under the name attached.
     void OpenAttachedMember(const MemberStep& step, const std::string& attached) {
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), attached);
-        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), attached, m_budget);
+        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), attached, m_budget, false,
+                                         m_depth - 1);
         if (m_leaf->Open() != Level::Kind::Archive) {
             throw CannotRead(attached, "It is no longer an archive");
         }
@@ -421,7 +428,9 @@ private:
 
     ContainerLimits m_limits;
     Budget m_budget;
-    std::string m_file;  // the document the readers below read
+    std::string m_file;   // the document the readers below read
+    int m_openDepth = 0;  // the extract depth it was opened at
+    int m_depth = 0;      // the depth of the document itself, under the layers of compression it lies in
     DocumentKind m_kind = DocumentKind::None;
     std::unique_ptr<Level> m_level;  // decompresses the document
     std::unique_ptr<ByteSource> m_source;

@@ -1,5 +1,6 @@
 #include "core/containers.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -70,11 +71,18 @@ bool IsArchiveWithoutFiles(const Level& level) {
     return level.AtEntry() || !level.IsFiltered();
 }
 
-// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows it
-// gave; 0 when the member is to be a row itself, and then found says how that row is searched.
+// The depth a document gets that lies under the layers of compression a level undid: the last layer
+// and the document are one level, as a compressed archive is.
+int DocumentDepth(int extractDepth, const Level& level) {
+    return extractDepth - std::max(level.Layers() - 1, 0);
+}
+
+// Lists the member a level stands at as an archive of its own, when it is one, with depthLeft
+// levels for what the member holds. Returns the rows it gave; 0 when the member is to be a row
+// itself, and then found says how that row is searched.
 size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft,
                   MemberFound& found) {
-    Level inner(MemberInputOf(level), level.CurrentName(), listing.budget);
+    Level inner(MemberInputOf(level), level.CurrentName(), listing.budget, false, depthLeft);
     try {
         if (inner.Open() != Level::Kind::Archive) {
             return 0;
@@ -92,7 +100,7 @@ size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const 
     }
     const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
-    const size_t added = ListMembers(listing, inner, caption, depthLeft);
+    const size_t added = ListMembers(listing, inner, caption, depthLeft - inner.Cost());
     listing.steps.pop_back();
     found.emptyArchive = added == 0 && withoutFiles;
     return added;
@@ -110,7 +118,7 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
             const std::string memberCaption = caption + MemberSeparator + step.name;
             MemberFound found;
             if (depthLeft > 0 && !level.IsEncrypted()) {
-                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1, found);
+                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft, found);
                 if (nested > 0) {
                     added += nested;
                     continue;
@@ -130,10 +138,11 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
     return added + 1;
 }
 
-// Opens a file on disk as a container, once more as a compressed file alone when what it held
-// only began like an archive. Throws AppError when neither reads, and ContainerLimitError at once.
-std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
-    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget);
+// Opens a file on disk as a container, with depth levels for what it holds, once more as a
+// compressed file alone when what it held only began like an archive. Throws AppError when neither
+// reads, and ContainerLimitError at once.
+std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget, int depth) {
+    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, false, depth);
     try {
         level->Open();
         return level;
@@ -141,7 +150,7 @@ std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
         throw;
     } catch (const AppError&) {
     }
-    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true);
+    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true, depth);
     level->Open();
     return level;
 }
@@ -153,10 +162,10 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
     if (extractDepth > 0) {
         Budget budget{limits};
         try {
-            const std::unique_ptr<Level> level = OpenFileLevel(path, budget);
+            const std::unique_ptr<Level> level = OpenFileLevel(path, budget, extractDepth);
             if (level->Type() == Level::Kind::Archive) {
                 Listing listing{path, budget, addRow, {}};
-                if (ListMembers(listing, *level, path, extractDepth - 1) > 0) {
+                if (ListMembers(listing, *level, path, extractDepth - level->Cost()) > 0) {
                     return;
                 }
             } else {
@@ -166,7 +175,7 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 } else {
                     data = std::make_unique<FileSource>(path);
                 }
-                if (ListDocumentRows(*data, path, extractDepth, limits, addRow)) {
+                if (ListDocumentRows(*data, path, DocumentDepth(extractDepth, *level), limits, addRow)) {
                     return;
                 }
             }
@@ -191,7 +200,7 @@ public:
         if (member == nullptr) {
             m_levels.clear();
             m_archive.clear();
-            OpenFile(path);
+            OpenFile(path, extractDepth);
         } else {
             OpenMember(*member, extractDepth);
         }
@@ -217,15 +226,15 @@ private:
 
     // A file listed as a row of its own: its decompressed bytes, its own bytes, or nothing when it
     // is an archive without files.
-    void OpenFile(const std::string& path) {
+    void OpenFile(const std::string& path, int extractDepth) {
         m_budget.total = 0;
-        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget);
+        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget, extractDepth);
         if (level->Type() == Level::Kind::Archive) {
             if (IsArchiveWithoutFiles(*level)) {
                 m_data = std::make_unique<EmptySource>(FullPath(path));
                 return;
             }
-            level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true);
+            level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true, extractDepth);
             level->Open();
         }
         if (level->Type() == Level::Kind::Compressed) {
@@ -270,9 +279,10 @@ private:
         if (!member.failure.empty()) {
             throw AppError(member.failure);
         }
-        if (m_archive != member.archive) {
+        if (m_archive != member.archive || m_depth != extractDepth) {
             m_levels.clear();
             m_archive = member.archive;
+            m_depth = extractDepth;
             m_budget.total = 0;
         }
         if (!ReachMember(member)) {
@@ -280,14 +290,15 @@ private:
             ReachMember(member);
         }
         Level& holder = *m_levels.back();
-        if (member.steps.size() < static_cast<size_t>(extractDepth)) {
+        const int depthLeft = DepthLeftUnder(m_levels.size());
+        if (depthLeft > 0) {
             // Depth remains, and the listing found no archive with files in the member: it may be
             // compressed, or an archive without files.
             if (member.emptyArchive) {
                 m_data = std::make_unique<EmptySource>(holder.CurrentName());
                 return;
             }
-            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true, depthLeft);
             m_leaf->Open();
             m_data = std::make_unique<LevelSource>(*m_leaf);
             ReadAsDocument();
@@ -345,13 +356,23 @@ private:
         }
     }
 
+    // The depth left for what the members of the first count open levels hold.
+    int DepthLeftUnder(size_t count) const {
+        int depth = m_depth;
+        for (size_t k = 0; k < count; ++k) {
+            depth -= m_levels[k]->Cost();
+        }
+        return depth;
+    }
+
     void OpenLevel(size_t k) {
         std::unique_ptr<Level> level;
+        const int depth = DepthLeftUnder(k);
         if (k == 0) {
-            level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget);
+            level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget, false, depth);
         } else {
             Level& outer = *m_levels[k - 1];
-            level = std::make_unique<Level>(MemberInputOf(outer), outer.CurrentName(), m_budget);
+            level = std::make_unique<Level>(MemberInputOf(outer), outer.CurrentName(), m_budget, false, depth);
         }
         if (level->Open() != Level::Kind::Archive) {
             throw CannotRead(level->CurrentName(), "It is no longer an archive");
@@ -362,6 +383,7 @@ private:
     ContainerLimits m_limits;
     Budget m_budget;
     std::string m_archive;                         // the file the open levels read
+    int m_depth = 0;                               // the extract depth they were opened at
     std::vector<std::unique_ptr<Level>> m_levels;  // level k stands at a member of nesting k
     std::unique_ptr<Level> m_leaf;                 // decompresses the member or file searched
     std::unique_ptr<ByteSource> m_data;
