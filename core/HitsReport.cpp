@@ -1,5 +1,7 @@
 #include "core/HitsReport.h"
 
+#include <optional>
+
 #include "core/JsonLinesReport.h"
 
 namespace velmora {
@@ -20,12 +22,16 @@ void HitsPrinter::AppendRow(std::string& out, const ResultRow& row, std::string_
     std::string path;
     AppendJsonText(path, row.path);
     const bool placed = row.places && row.places->Size() == row.matches->Size();
+    std::optional<MatchPlaces::Reader> places;
+    if (placed) {
+        places.emplace(*row.places);
+    }
     size_t index = 0;
     row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
         out += "{\"path\": ";
         out += path;
         if (placed) {
-            const LinePlace place = row.places->Place(index);
+            const LinePlace place = places->Next();
             out += ", \"line\": " + std::to_string(place.line) + ", \"column\": " + std::to_string(place.column);
         } else {
             out += ", \"line\": null, \"column\": null";

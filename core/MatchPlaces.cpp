@@ -172,8 +172,7 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
                                 std::size_t last, const IndexedLineEnds* indexed) {
     list.ForEachPlacedIn(first, last, [&](std::string_view text, uint64_t offset) {
         const LinePlace place = m_walker.Place(block, blockStart, offset, indexed);
-        m_lines.Append(place.line);
-        m_columns.Append(place.column);
+        m_places.Append(place);
         if (m_withContext) {
             const MatchContext context =
                 ContextAround(block, blockStart, offset - (place.column - 1), offset, text.size());
@@ -186,10 +185,11 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
 void MatchPlaces::AppendPart(const MatchPlaces& part) {
     // Until its first line end, a part continues the last line of the text before it.
     const uint64_t carriedColumns = m_walker.At() - m_walker.LineStart();
+    Reader places(part);
     for (std::size_t index = 0; index < part.Size(); ++index) {
-        const LinePlace place = part.Place(index);
-        m_lines.Append(place.line + m_walker.LineEnds());
-        m_columns.Append(place.line == 1 ? place.column + carriedColumns : place.column);
+        const LinePlace place = places.Next();
+        m_places.Append(
+            {place.line + m_walker.LineEnds(), place.line == 1 ? place.column + carriedColumns : place.column});
         if (m_withContext) {
             m_before.Append(part.Before(index));
             m_after.Append(part.After(index));

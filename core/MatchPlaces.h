@@ -9,17 +9,9 @@
 
 #include "core/LineEndIndex.h"
 #include "core/MatchList.h"
-#include "core/PackedNumbers.h"
+#include "core/PackedPlaces.h"
 
 namespace velmora {
-
-// Line: 1 + the number of LF bytes before a place. Column: 1 + the bytes between the last LF before
-// it (or the start of the text) and the place.
-struct LinePlace {
-    uint64_t line = 1;
-    uint64_t column = 1;
-    bool operator==(const LinePlace&) const = default;
-};
 
 // How far the context of a match reaches on each side, within its line.
 inline constexpr std::size_t MatchContextBytes = 80;
@@ -89,17 +81,17 @@ public:
     explicit MatchPlaces(bool withContext = false, uint64_t start = 0) : m_withContext(withContext), m_walker(start) {}
 
     bool WithContext() const { return m_withContext; }
-    std::size_t Size() const { return m_lines.Size(); }
-    LinePlace Place(std::size_t index) const { return {m_lines[index], m_columns[index]}; }
+    std::size_t Size() const { return m_places.Size(); }
+    // Read in order with Reader: this one decodes from a checkpoint.
+    LinePlace Place(std::size_t index) const { return m_places[index]; }
     // Reads the places in order from the first on, each in constant time.
     class Reader {
     public:
-        explicit Reader(const MatchPlaces& places) : m_lines(places.m_lines, 0), m_columns(places.m_columns, 0) {}
-        LinePlace Next() { return {m_lines.Next(), m_columns.Next()}; }
+        explicit Reader(const MatchPlaces& places) : m_places(places.m_places) {}
+        LinePlace Next() { return m_places.Next(); }
 
     private:
-        PackedNumbers::Reader m_lines;
-        PackedNumbers::Reader m_columns;
+        PackedPlaces::Reader m_places;
     };
 
     // Empty without context.
@@ -121,15 +113,12 @@ public:
     void AppendPart(const MatchPlaces& part);
 
     // Memory held for the places and contexts.
-    std::size_t HeldBytes() const {
-        return m_lines.HeldBytes() + m_columns.HeldBytes() + m_before.HeldBytes() + m_after.HeldBytes();
-    }
+    std::size_t HeldBytes() const { return m_places.HeldBytes() + m_before.HeldBytes() + m_after.HeldBytes(); }
 
 private:
     bool m_withContext;
     LineWalker m_walker;
-    PackedNumbers m_lines;
-    PackedNumbers m_columns;
+    PackedPlaces m_places;
     MatchList m_before;  // with context only
     MatchList m_after;
 };

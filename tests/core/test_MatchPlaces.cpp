@@ -10,6 +10,7 @@
 #include "TempDir.h"
 #include "core/LineEndIndex.h"
 #include "core/PackedNumbers.h"
+#include "core/PackedPlaces.h"
 #include "core/containers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -48,6 +49,41 @@ TEST(PackedNumbers, KeepsEveryNumberBeyond32Bits) {
             }
         }
     }
+}
+
+// Places that fit a word and places kept whole (a long step of lines, a column beyond 20 bits, lines
+// far beyond 32 bits), across checkpoints, read back in order and one by one.
+TEST(PackedPlaces, KeepsEveryPlace) {
+    std::vector<LinePlace> places;
+    uint64_t line = 1;
+    std::mt19937 random(7);
+    for (int i = 0; i < 5000; ++i) {
+        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+            case 0:
+                line += 4094 + std::uniform_int_distribution<uint64_t>(0, 2)(random);  // around the longest step
+                break;
+            case 1:
+                line += uint64_t{1} << 33;
+                break;
+            default:
+                line += std::uniform_int_distribution<uint64_t>(0, 3)(random);
+        }
+        const uint64_t column = i % 97 == 0
+                                    ? (uint64_t{1} << 20) - 1 + std::uniform_int_distribution<uint64_t>(0, 2)(random)
+                                    : std::uniform_int_distribution<uint64_t>(1, 300)(random);
+        places.push_back({line, column});
+    }
+    PackedPlaces packed;
+    for (const LinePlace& place : places) {
+        packed.Append(place);
+    }
+    ASSERT_EQ(packed.Size(), places.size());
+    PackedPlaces::Reader reader(packed);
+    for (size_t index = 0; index < places.size(); ++index) {
+        ASSERT_EQ(reader.Next(), places[index]) << index;
+        ASSERT_EQ(packed[index], places[index]) << index;
+    }
+    EXPECT_LT(packed.HeldBytes(), places.size() * 4 + places.size() / 3 * sizeof(LinePlace));
 }
 
 // Counted 16 bytes at a time: every length around the steps of the count (the whole vectors, the
