@@ -6,6 +6,7 @@
 
 #include "core/ArchiveLevel.h"
 #include "core/DocumentLibrary.h"
+#include "core/MimeNesting.h"
 
 namespace velmora {
 
@@ -109,12 +110,19 @@ void ReadMailMessage(std::string_view bytes, const std::string& name, std::strin
         }
         return;
     }
+    // Parts nested past the limit, and all after them, are searched as their bytes: parsing them
+    // would cost time that grows with the nesting, and the library drops what nests too deep.
+    const size_t deep = DeepNestingStart(bytes);
+    const std::string_view parsed = bytes.substr(0, deep);
     Collector collector(text, attachment);
     std::string error;
-    if (!Documents().readMessage(bytes.data(), bytes.size(), &collector, &error)) {
+    if (!Documents().readMessage(parsed.data(), parsed.size(), &collector, &error)) {
         throw CannotRead(name, error);
     }
     collector.RaiseFailure();
+    if (text != nullptr && deep != std::string_view::npos) {
+        text->append(bytes.substr(deep));
+    }
 }
 
 }  // namespace velmora

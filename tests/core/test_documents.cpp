@@ -13,6 +13,7 @@
 #include "SearchedRows.h"
 #include "TempDir.h"
 #include "core/DocumentKind.h"
+#include "core/MimeNesting.h"
 #include "core/containers.h"
 #include "core/extraction.h"
 #include "core/patterns.h"
@@ -141,6 +142,63 @@ TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
     EXPECT_EQ(atTwo[4], (Searched{mail + "!/doc.pdf", kPdfLinks, ""}));
     EXPECT_EQ(atTwo[5], (Searched{mail + "!/site.zip!/a.txt", {"http://zipped-a.example/"}, ""}));
     EXPECT_EQ(atTwo[6], (Searched{mail + "!/site.zip!/sub/b.txt", {"http://zipped-b.example/"}, ""}));
+}
+
+TEST_F(Documents, PartsNestedPastTheLimitAreSearchedAsTheirBytes) {
+    // Two thousand nested multiparts: the parts before them are read as ever, the rest as bytes.
+    const std::string mail = Fixture("deep-mail.bin");
+    EXPECT_EQ(SearchAtDepth("deep-mail.bin", 1),
+              (std::vector<Searched>{{mail, {"http://deepest.example/"}, ""},
+                                     {mail + "!/early.txt", {"http://early.example/"}, ""}}));
+}
+
+TEST(MimeNesting, DeepestPartsAreFoundFromTheBoundaries) {
+    const auto nested = [](size_t depth, std::string_view declare = "boundary=\"b%\"") {
+        std::string text = "Subject: x\n";
+        for (size_t level = 0; level < depth; ++level) {
+            std::string line(declare);
+            line.replace(line.find('%'), 1, std::to_string(level));
+            text += "Content-Type: multipart/mixed; " + line + "\n\n--b" + std::to_string(level) + "\n";
+        }
+        return text + "Content-Type: text/plain\n\nbody\n";
+    };
+    // The offset of the line that declares the boundary past the limit.
+    const auto lineOf = [&](size_t depth, size_t level) {
+        return nested(depth).find("Content-Type: multipart/mixed; boundary=\"b" + std::to_string(level) + "\"");
+    };
+    // Parts closed one after another never nest deeper than one.
+    std::string siblings = "Subject: x\n";
+    for (int part = 0; part < 300; ++part) {
+        siblings += "Content-Type: multipart/alternative; boundary=s" + std::to_string(part) + "\n\n--s" +
+                    std::to_string(part) + "\n\ntext\n--s" + std::to_string(part) + "--\r\n";
+    }
+    // An outer delimiter ends the parts opened inside it.
+    std::string reopened = "Subject: x\nContent-Type: multipart/mixed; boundary=outer\n\n--outer\n";
+    for (int part = 0; part < 300; ++part) {
+        reopened += "Content-Type: multipart/mixed; boundary=i" + std::to_string(part) + "\n\n--i" +
+                    std::to_string(part) + "\n\n--outer\n";
+    }
+    struct Case {
+        std::string name;
+        std::string message;
+        size_t mostDepth;
+        size_t start;
+    };
+    const std::vector<Case> cases = {
+        {"shallow", nested(3), 100, std::string::npos},
+        {"at the limit", nested(100), 100, std::string::npos},
+        {"past the limit", nested(101), 100, lineOf(101, 100)},
+        {"far past it", nested(2000), 5, lineOf(2000, 5)},
+        {"unquoted, any case", nested(9, "BOUNDARY=b%"), 4,
+         nested(9, "BOUNDARY=b%").find("Content-Type: multipart/mixed; BOUNDARY=b4")},
+        {"closed siblings", siblings, 2, std::string::npos},
+        {"reopened in an outer part", reopened, 2, std::string::npos},
+        {"no parts", "From: a@example.org\n\n--not a boundary\n", 0, std::string::npos},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_EQ(DeepNestingStart(test.message, test.mostDepth), test.start);
+    }
 }
 
 TEST_F(Documents, MailboxGivesARowPerMessageAndAttachment) {
