@@ -13,6 +13,7 @@
 #include "SearchedRows.h"
 #include "TempDir.h"
 #include "core/DocumentKind.h"
+#include "core/Mailbox.h"
 #include "core/MimeNesting.h"
 #include "core/containers.h"
 #include "core/extraction.h"
@@ -208,6 +209,39 @@ TEST_F(Documents, MailboxGivesARowPerMessageAndAttachment) {
                                      {box + "!/2", {"http://message2.example/"}, ""},
                                      {box + "!/2!/boxed.txt", {"http://boxed.example/"}, ""},
                                      {box + "!/3", {"http://message3.example/"}, ""}}));
+}
+
+TEST(Mailbox, MessagesAreSplitAndTheirFromLinesUnescaped) {
+    struct Case {
+        std::string name;
+        std::string mailbox;
+        std::vector<std::string> messages;
+    };
+    const std::string from = "From a@example.org Mon Jan  1 00:00:00 2024\n";
+    const std::vector<Case> cases = {
+        {"one level undone",
+         from + "Subject: x\n\n>From here\n>>From there\n>>>From afar\n",
+         {"Subject: x\n\nFrom here\n>From there\n>>From afar\n"}},
+        {"with a carriage return", from + "Subject: x\r\n\r\n>From here\r\n", {"Subject: x\r\n\r\nFrom here\r\n"}},
+        {"other lines kept",
+         from + "Subject: x\n\n>Fromage\n> From\n>From\na >From b\n>\n",
+         {"Subject: x\n\n>Fromage\n> From\n>From\na >From b\n>\n"}},
+        {"an escaped line starts no message",
+         from + "Subject: 1\n\n>From b@example.org\n\n" + from + "Subject: 2\n",
+         {"Subject: 1\n\nFrom b@example.org\n", "Subject: 2\n"}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        StringSource source(test.mailbox, "box");
+        MailboxReader reader(source, 1 << 20);
+        std::vector<std::string> messages;
+        std::string message;
+        bool tooLong = false;
+        while (reader.Next(message, true, tooLong)) {
+            messages.push_back(message);
+        }
+        EXPECT_EQ(messages, test.messages);
+    }
 }
 
 TEST_F(Documents, WebArchiveGivesARowPerResponseResourceAndConversion) {
