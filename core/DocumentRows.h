@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ArchiveLevel.h"
 #include "core/ContainerRow.h"
@@ -23,6 +24,23 @@ namespace velmora {
 bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
                       const std::function<void(ContainerRow)>& addRow);
 
+// Where a document lies: in the file archive on disk (the file itself when steps is empty), under
+// caption, with depthLeft levels of depth left beyond its messages, attachments and records.
+struct DocumentAt {
+    const std::string& archive;
+    std::string caption;
+    std::vector<MemberStep> steps;
+    int depthLeft = 0;
+};
+
+// Lists the rows of a document whose bytes (decompressed) data gives, lying at place: 0, with no
+// row, when they are no mailbox, message or web archive. A message gives self, the row it would be
+// alone, before its attachments. A document that cannot be read to its end gives, after the rows
+// it did list, one row captioned with its caption whose search raises the failure. Throws AppError
+// when the first bytes of data cannot be read.
+size_t ListDocumentRowsAt(ByteSource& data, const DocumentAt& place, const ContainerRow& self,
+                          const ContainerLimits& limits, const std::function<void(ContainerRow)>& addRow);
+
 // The text that data is searched as when it is a PDF file or a message; null for any other bytes.
 // descriptor is the file's on disk, -1 when data is not a file's own bytes. Throws AppError naming
 // data when it cannot be read as what it is.
@@ -38,9 +56,11 @@ public:
     DocumentMembers& operator=(const DocumentMembers&) = delete;
 
     // The source of the member's bytes, valid until the next Open or Close: its text when depth is
-    // left beyond the document (extractDepth 2 or more) and it is itself a PDF file or a message.
-    // Throws AppError naming the member when it cannot be reached or read.
-    ByteSource& Open(const MemberPlace& member, int extractDepth);
+    // left beyond it and it is itself a PDF file or a message. The document is the file on disk
+    // when its first step is one of a document, else the member at the steps before the first
+    // such step, whose bytes documentBytes gives when they are needed. Throws AppError naming the
+    // member when it cannot be reached or read.
+    ByteSource& Open(const MemberPlace& member, const std::function<std::string()>& documentBytes = {});
     void Close();
 
 private:

@@ -5,6 +5,7 @@
 
 #include "core/ArchiveLevel.h"
 #include "core/DocumentRows.h"
+#include "core/MemberListing.h"
 #include "core/Utf16ToUtf8.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -43,25 +44,15 @@ struct MemberFound {
     std::string failure;
 };
 
-std::shared_ptr<const MemberPlace> PlaceOf(const std::string& archive, const std::vector<MemberStep>& steps,
-                                           MemberStep last, MemberFound found = {}) {
-    auto place = std::make_shared<MemberPlace>();
-    place->archive = archive;
-    place->steps = steps;
-    place->steps.push_back(std::move(last));
+std::shared_ptr<const MemberPlace> PlaceOf(const MemberListing& listing, MemberStep last, int depthLeft,
+                                           MemberFound found = {}) {
+    std::vector<MemberStep> steps = listing.steps;
+    steps.push_back(std::move(last));
+    auto place = std::const_pointer_cast<MemberPlace>(
+        NewMemberPlace(listing.archive, std::move(steps), depthLeft, std::move(found.failure)));
     place->emptyArchive = found.emptyArchive;
-    place->failure = std::move(found.failure);
     return place;
 }
-
-struct Listing {
-    const std::string& archive;
-    Budget& budget;
-    const std::function<void(ContainerRow)>& addRow;
-    std::vector<MemberStep> steps;  // of the archive being listed, outermost first
-};
-
-size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft);
 
 // Whether an archive that gave no row is searched as empty: it holds entries, but no files, or it
 // was read without decompressing. Compressed bytes that hold no entry only look like an archive
@@ -70,14 +61,27 @@ bool IsArchiveWithoutFiles(const Level& level) {
     return level.AtEntry() || !level.IsFiltered();
 }
 
-// Lists the member a level stands at as an archive of its own, when it is one. Returns the rows it
-// gave; 0 when the member is to be a row itself, and then found says how that row is searched.
-size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft,
-                  MemberFound& found) {
+// Lists the member a level stands at as a mailbox, message or web archive, when it is one.
+size_t ListDocumentMember(MemberListing& listing, Level& inner, const MemberStep& step, const std::string& caption,
+                          int depthLeft) {
+    LevelSource data(inner);
+    listing.steps.push_back(step);
+    std::vector<MemberStep> steps = listing.steps;
+    listing.steps.pop_back();
+    const ContainerRow self{caption, PlaceOf(listing, step, depthLeft + 1)};
+    return ListDocumentRowsAt(data, {listing.archive, caption, std::move(steps), depthLeft}, self,
+                              listing.budget.limits, listing.addRow);
+}
+
+// Lists the member a level stands at as an archive or a document of its own, when it is one.
+// Returns the rows it gave; 0 when the member is to be a row itself, and then found says how that
+// row is searched.
+size_t ListNested(MemberListing& listing, Level& level, const MemberStep& step, const std::string& caption,
+                  int depthLeft, MemberFound& found) {
     Level inner(MemberInputOf(level), level.CurrentName(), listing.budget);
     try {
         if (inner.Open() != Level::Kind::Archive) {
-            return 0;
+            return ListDocumentMember(listing, inner, step, caption, depthLeft);
         }
     } catch (const ContainerLimitError& error) {
         found.failure = error.what();  // another read would not meet the same limit at the same place
@@ -92,13 +96,15 @@ size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const 
     }
     const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
-    const size_t added = ListMembers(listing, inner, caption, depthLeft);
+    const size_t added = ListArchiveMembers(listing, inner, caption, depthLeft);
     listing.steps.pop_back();
     found.emptyArchive = added == 0 && withoutFiles;
     return added;
 }
 
-size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft) {
+}  // namespace
+
+size_t ListArchiveMembers(MemberListing& listing, Level& level, const std::string& caption, int depthLeft) {
     size_t added = 0;
     std::string failure;
     try {
@@ -116,7 +122,7 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
                     continue;
                 }
             }
-            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step), std::move(found))});
+            listing.addRow({memberCaption, PlaceOf(listing, std::move(step), depthLeft, std::move(found))});
             ++added;
         }
         return added;
@@ -126,9 +132,11 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
         failure = FormatNoMemoryToSearch(level.CurrentName());
     }
     // The rest cannot be listed: one row stands for it, and its search raises the same failure.
-    listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""}, {false, failure})});
+    listing.addRow({caption, PlaceOf(listing, {level.Index() + 1, ""}, depthLeft, {false, failure})});
     return added + 1;
 }
+
+namespace {
 
 // Opens a file on disk as a container, once more as a compressed file alone when what it held
 // only began like an archive. Throws AppError when neither reads, and ContainerLimitError at once.
@@ -155,8 +163,8 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
         try {
             const std::unique_ptr<Level> level = OpenFileLevel(path, budget);
             if (level->Type() == Level::Kind::Archive) {
-                Listing listing{path, budget, addRow, {}};
-                if (ListMembers(listing, *level, path, extractDepth - 1) > 0) {
+                MemberListing listing{path, budget, addRow, {}};
+                if (ListArchiveMembers(listing, *level, path, extractDepth - 1) > 0) {
                     return;
                 }
             } else {
@@ -185,7 +193,7 @@ public:
     ByteSource& Open(const std::string& path, int extractDepth, const MemberPlace* member) {
         ReleaseSources();
         if (member != nullptr && member->inDocument) {
-            m_text = ConvertUtf16ToUtf8(m_documents.Open(*member, extractDepth));
+            m_text = ConvertUtf16ToUtf8(m_documents.Open(*member, [&] { return ArchivedDocument(*member); }));
             return *m_text;
         }
         if (member == nullptr) {
@@ -252,6 +260,36 @@ private:
         if (!m_document) {
             m_document = std::make_unique<ForwardSource>(*m_head);
         }
+    }
+
+    // The bytes of the archive member that holds the document the member lies in: the steps before
+    // the first one of a document.
+    std::string ArchivedDocument(const MemberPlace& member) {
+        MemberPlace holder;
+        holder.archive = member.archive;
+        for (const MemberStep& step : member.steps) {
+            if (step.inDocument) {
+                break;
+            }
+            holder.steps.push_back(step);
+        }
+        if (m_archive != holder.archive) {
+            m_levels.clear();
+            m_archive = holder.archive;
+            m_budget.total = 0;
+        }
+        if (!ReachMember(holder)) {
+            m_levels.clear();
+            ReachMember(holder);
+        }
+        // The limit for one member bounds what is held.
+        LevelSource source(*m_levels.back());
+        std::string bytes;
+        char block[size_t{64} << 10];
+        for (size_t got; (got = source.Read(block, sizeof block)) > 0;) {
+            bytes.append(block, got);
+        }
+        return bytes;
     }
 
     // Whether the open level k can still reach the member at step without reading its archive again.
