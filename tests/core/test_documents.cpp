@@ -258,6 +258,81 @@ TEST_F(Documents, WebArchiveGivesARowPerResponseResourceAndConversion) {
     }
 }
 
+// The rows of the mailbox fixture (or of the web archive's) under caption.
+std::vector<Searched> MailboxRows(const std::string& box) {
+    return {{box + "!/1", {"http://message1.example/"}, ""},
+            {box + "!/2", {"http://message2.example/"}, ""},
+            {box + "!/2!/boxed.txt", {"http://boxed.example/"}, ""},
+            {box + "!/3", {"http://message3.example/"}, ""}};
+}
+
+std::vector<Searched> WebArchiveRows(const std::string& site) {
+    return {{site + "!/http://site.example/a", {"http://gzipped.example/"}, ""},
+            {site + "!/http://site.example/b", {"http://chunked.example/"}, ""},
+            {site + "!/http://site.example/c", {"http://resource.example/"}, ""},
+            {site + "!/http://site.example/d", {"http://deflated.example/"}, ""},
+            {site + "!/http://site.example/e", {"http://converted.example/"}, ""}};
+}
+
+std::vector<Searched> Joined(std::vector<std::vector<Searched>> parts) {
+    std::vector<Searched> all;
+    for (std::vector<Searched>& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST_F(Documents, DocumentsInArchivesOpenAtTheNextLevel) {
+    const std::string zip = Fixture("held-documents.bin");
+    const std::vector<Searched> mail = {
+        {zip + "!/mail.eml", {"http://subject.example/", kQuotedLink, "http://base64.example/html/page"}, ""},
+        {zip + "!/mail.eml!/notes.txt", {"http://attachment.example/file"}, ""},
+        {zip + "!/mail.eml!/part-2", {"http://unnamed.example/"}, ""}};
+    EXPECT_EQ(SearchAtDepth("held-documents.bin", 2),
+              Joined({MailboxRows(zip + "!/box.mbox"), WebArchiveRows(zip + "!/site.warc.gz"), mail}));
+    // At depth 1 each is a member searched as its bytes.
+    std::vector<std::string> captions;
+    for (const Searched& row : SearchAtDepth("held-documents.bin", 1)) {
+        captions.push_back(row.caption);
+    }
+    EXPECT_EQ(captions, (std::vector<std::string>{zip + "!/box.mbox", zip + "!/site.warc.gz", zip + "!/mail.eml"}));
+}
+
+TEST_F(Documents, AttachedDocumentsAndArchivesOpenWhileDepthRemains) {
+    const std::string mail = Fixture("attached-documents.bin");
+    const std::vector<Searched> own = {
+        {mail, {"http://subject.example/", kQuotedLink, "http://base64.example/html/page"}, ""},
+        {mail + "!/notes.txt", {"http://attachment.example/file"}, ""},
+        {mail + "!/part-2", {"http://unnamed.example/"}, ""}};
+    // An archive in an attached archive, and a mailbox in it, open one level further.
+    EXPECT_EQ(SearchAtDepth("attached-documents.bin", 3),
+              Joined({own,
+                      MailboxRows(mail + "!/box.mbox"),
+                      WebArchiveRows(mail + "!/site.warc"),
+                      {{mail + "!/deep.zip!/inner.tar.gz!/x.txt", {"http://tarred.example/"}, ""}},
+                      MailboxRows(mail + "!/deep.zip!/box2.mbox")}));
+    const std::vector<Searched> atTwo = SearchAtDepth("attached-documents.bin", 2);
+    ASSERT_EQ(atTwo.size(), 14u) << ::testing::PrintToString(atTwo);
+    EXPECT_EQ(atTwo[3], MailboxRows(mail + "!/box.mbox")[0]);
+    EXPECT_EQ(atTwo[12], (Searched{mail + "!/deep.zip!/inner.tar.gz", {}, ""}));
+    EXPECT_EQ(atTwo[13].caption, mail + "!/deep.zip!/box2.mbox");
+}
+
+TEST_F(Documents, DocumentsInArchivesKeepTheLimits) {
+    // Each document member gives more than the limit for one member: its row says so, and the
+    // members after it are read as ever.
+    const ContainerLimits small{512, uint64_t{8} << 20, uint64_t{1} << 20, 100};
+    const std::string zip = Fixture("held-documents.bin");
+    const std::vector<Searched> rows = SearchAtDepth("held-documents.bin", 2, small);
+    ASSERT_EQ(rows.size(), 3u) << ::testing::PrintToString(rows);
+    const std::vector<std::string> members = {"!/box.mbox", "!/site.warc.gz", "!/mail.eml"};
+    for (size_t index = 0; index < rows.size(); ++index) {
+        EXPECT_EQ(rows[index].caption, zip + members[index]);
+        EXPECT_NE(rows[index].error.find("the limit for one file inside a container"), std::string::npos)
+            << rows[index].error;
+    }
+}
+
 TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
     const std::vector<Searched> cut = SearchAtDepth("cut-site.bin", 1);
     ASSERT_EQ(cut.size(), 2u) << ::testing::PrintToString(cut);
@@ -282,9 +357,10 @@ TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
 TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
     // A reader reads on through a mailbox or web archive while rows come in order, and starts
     // again when one comes before the last: each row must find the same either way.
-    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin"}) {
+    for (const char* name :
+         {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin", "held-documents.bin", "attached-documents.bin"}) {
         SCOPED_TRACE(name);
-        std::vector<ResultRow> rows = ListRows(Fixture(name), 2, {});
+        std::vector<ResultRow> rows = ListRows(Fixture(name), 3, {});
         std::vector<Searched> inTurn;
         ContainerReader reader;
         for (const ResultRow& row : rows) {
