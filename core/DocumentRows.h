@@ -18,9 +18,9 @@ namespace velmora {
 
 // Lists the rows of the file at path, whose bytes (decompressed, if it is compressed) data gives,
 // when it is a mailbox, a message or a web archive; false, with no row, for any other file. A
-// message's attachment that is an archive gives its files in its place while depth remains. A
-// document that cannot be read to its end gives, after the rows it did list, one row captioned
-// with its path whose search raises the failure.
+// message's attachment that is an archive or a document gives its own rows in its place while
+// depth remains. A document that cannot be read to its end gives, after the rows it did list, one
+// row captioned with its path whose search raises the failure.
 bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
                       const std::function<void(ContainerRow)>& addRow);
 
