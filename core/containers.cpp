@@ -273,23 +273,29 @@ private:
             }
             holder.steps.push_back(step);
         }
-        if (m_archive != holder.archive) {
-            m_levels.clear();
-            m_archive = holder.archive;
-            m_budget.total = 0;
-        }
-        if (!ReachMember(holder)) {
-            m_levels.clear();
-            ReachMember(holder);
-        }
         // The limit for one member bounds what is held.
-        LevelSource source(*m_levels.back());
+        LevelSource source(StandAt(holder));
         std::string bytes;
         char block[size_t{64} << 10];
         for (size_t got; (got = source.Read(block, sizeof block)) > 0;) {
             bytes.append(block, got);
         }
         return bytes;
+    }
+
+    // The level that stands at the member, reached by reading on through the open levels when they
+    // can, else by reading its archive again.
+    Level& StandAt(const MemberPlace& member) {
+        if (m_archive != member.archive) {
+            m_levels.clear();
+            m_archive = member.archive;
+            m_budget.total = 0;
+        }
+        if (!ReachMember(member)) {
+            m_levels.clear();
+            ReachMember(member);
+        }
+        return *m_levels.back();
     }
 
     // Whether the open level k can still reach the member at step without reading its archive again.
@@ -308,16 +314,7 @@ private:
         if (!member.failure.empty()) {
             throw AppError(member.failure);
         }
-        if (m_archive != member.archive) {
-            m_levels.clear();
-            m_archive = member.archive;
-            m_budget.total = 0;
-        }
-        if (!ReachMember(member)) {
-            m_levels.clear();
-            ReachMember(member);
-        }
-        Level& holder = *m_levels.back();
+        Level& holder = StandAt(member);
         if (member.steps.size() < static_cast<size_t>(extractDepth)) {
             // Depth remains, and the listing found no archive with files in the member: it may be
             // compressed, or an archive without files.
