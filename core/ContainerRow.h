@@ -34,6 +34,9 @@ struct MemberPlace {
     // The levels of depth left beyond the member: while there are any, a member that is compressed
     // is decompressed, and one that is a PDF file or a message is searched as its text.
     int depthLeft = 0;
+    // The member is a message inside too many documents to open: its text holds that of every
+    // message it forwards.
+    bool wholeMessage = false;
 };
 
 // A row that a file gives at an extract depth: the file itself (no member), or one member.

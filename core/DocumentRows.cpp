@@ -75,10 +75,11 @@ size_t ListAttachedContainer(const DocumentListing& listing, std::string_view by
         if (level.Open() != Level::Kind::Archive) {
             LevelSource data(level);
             const ContainerRow self{caption, NewMemberPlace(listing.place.archive, steps, depthLeft + 1)};
-            return ListDocumentRowsAt(data, {listing.place.archive, caption, steps, depthLeft}, self, listing.limits,
-                                      listing.addRow);
+            return ListDocumentRowsAt(
+                data, {listing.place.archive, caption, steps, depthLeft, listing.place.documentsAround + 1}, self,
+                listing.limits, listing.addRow);
         }
-        MemberListing members{listing.place.archive, budget, listing.addRow, steps};
+        MemberListing members{listing.place.archive, budget, listing.addRow, steps, listing.place.documentsAround + 1};
         return ListArchiveMembers(members, level, caption, depthLeft);
     } catch (const AppError&) {
         return 0;  // bytes that only begin like an archive, or that cannot be read: searched as they are
@@ -146,6 +147,13 @@ size_t ListDocumentRowsAt(ByteSource& data, const DocumentAt& place, const Conta
     if (kind != DocumentKind::Message && kind != DocumentKind::Mailbox && kind != DocumentKind::WebArchive) {
         return 0;
     }
+    if (place.documentsAround >= MostNestedDocuments && self.member) {
+        // Read whole, as one text.
+        auto alone = std::make_shared<MemberPlace>(*self.member);
+        alone->wholeMessage = true;
+        addRow({self.caption, std::move(alone)});
+        return 1;
+    }
     size_t rows = 0;
     const std::function<void(ContainerRow)> counted = [&](ContainerRow row) {
         addRow(std::move(row));
@@ -196,7 +204,8 @@ bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDept
     return true;
 }
 
-std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, const ContainerLimits& limits) {
+std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, const ContainerLimits& limits,
+                                           bool wholeMessage) {
     switch (RecogniseDocument(data.Head())) {
         case DocumentKind::Pdf:
             if (descriptor >= 0) {
@@ -205,7 +214,11 @@ std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, con
             return std::make_unique<PdfTextSource>(ReadWithin(data, limits), data.Name(), limits.memberBytes);
         case DocumentKind::Message: {
             std::string text;
-            ReadMailMessage(ReadWithin(data, limits), data.Name(), &text, {});
+            if (wholeMessage) {
+                text = WholeMessageText(ReadWithin(data, limits), data.Name());
+            } else {
+                ReadMailMessage(ReadWithin(data, limits), data.Name(), &text, {});
+            }
             return std::make_unique<StringSource>(std::move(text), data.Name());
         }
         default:
@@ -276,7 +289,7 @@ public:
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), name);
         m_out = m_held.get();
         if (member.depthLeft > 0) {
-            LeafOf(name);
+            LeafOf(name, member.wholeMessage);
         }
         return *m_out;
     }
@@ -326,7 +339,7 @@ private:
     }
 
     // Searches a member's bytes as their decompressed bytes, and as the text of a PDF file or message.
-    void LeafOf(const std::string& name) {
+    void LeafOf(const std::string& name, bool wholeMessage) {
         m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true);
         ByteSource* data = m_held.get();
         try {
@@ -340,7 +353,7 @@ private:
             // Bytes that only begin like a compressed file are searched as they are.
         }
         m_leafHead = std::make_unique<HeadSource>(*data, DocumentHeadBytes);
-        m_text = DocumentTextOf(*m_leafHead, -1, m_limits);
+        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, wholeMessage);
         m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 
@@ -374,6 +387,9 @@ private:
         } else if (m_kind == DocumentKind::Message) {
             m_message = ReadWithin(*m_head, m_limits);
             m_messageIndex = 0;
+            // A message is read once: what it was read from need not be held too.
+            CloseReaders();
+            m_memory = std::string();
         } else {
             m_key.clear();
             throw CannotRead(name, "It is no longer a mailbox, message or web archive");
@@ -477,7 +493,7 @@ private:
         m_leaf->Open();
         m_leafSource = std::make_unique<LevelSource>(*m_leaf);
         m_leafHead = std::make_unique<HeadSource>(*m_leafSource, DocumentHeadBytes);
-        m_text = DocumentTextOf(*m_leafHead, -1, m_limits);
+        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, member.wholeMessage);
         m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 

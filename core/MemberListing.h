@@ -32,6 +32,7 @@ struct MemberListing {
     Budget& budget;
     const std::function<void(ContainerRow)>& addRow;
     std::vector<MemberStep> steps;  // of the archive being listed, outermost first
+    int documentsAround = 0;        // the documents the archive lies in
 };
 
 // Lists the regular-file members of the archive that level has opened, captioned under caption;

@@ -29,6 +29,22 @@ std::string_view DeclaredBoundary(std::string_view line) {
     return {};
 }
 
+// Whether a line gives a part the type of a message, forwarded whole inside this one: its parts nest
+// in it until the boundary of a part around it ends it.
+bool OpensMessagePart(std::string_view line) {
+    constexpr std::string_view kField = "content-type:";
+    if (line.size() < kField.size() || !EqualIgnoringAsciiCase(line.substr(0, kField.size()), kField)) {
+        return false;
+    }
+    std::string_view type = line.substr(kField.size());
+    type.remove_prefix(std::min(type.find_first_not_of(" \t"), type.size()));
+    constexpr std::string_view kMessage = "message/";
+    return type.size() >= kMessage.size() && EqualIgnoringAsciiCase(type.substr(0, kMessage.size()), kMessage);
+}
+
+// What stands for a forwarded message among the boundaries: no delimiter line can end it.
+constexpr std::string_view kMessagePart = "\n";
+
 // The boundaries open at a line, innermost last, and how many times each is open.
 class OpenBoundaries {
 public:
@@ -84,11 +100,17 @@ size_t DeepNestingStart(std::string_view message, size_t mostDepth) {
         const std::string_view line = message.substr(start, end - start);
         if (line.starts_with("--")) {
             open.Delimiter(line.substr(2));
-        } else if (const std::string_view boundary = DeclaredBoundary(line); !boundary.empty()) {
-            if (open.Depth() == mostDepth) {
-                return start;
+        } else {
+            std::string_view opened = DeclaredBoundary(line);
+            if (opened.empty() && OpensMessagePart(line)) {
+                opened = kMessagePart;
             }
-            open.Open(boundary);
+            if (!opened.empty()) {
+                if (open.Depth() == mostDepth) {
+                    return start;
+                }
+                open.Open(opened);
+            }
         }
         start = end + 1;
     }

@@ -120,6 +120,13 @@ TEST_F(Documents, MessageIsItsDecodedTextWithARowPerAttachment) {
     EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), kQuotedLink), 0);
 }
 
+TEST_F(Documents, TextPartAfterAnAttachmentIsInTheMessagesRow) {
+    const std::string mail = Fixture("text-after-attachment.bin");
+    EXPECT_EQ(SearchAtDepth("text-after-attachment.bin", 1),
+              (std::vector<Searched>{{mail, {"http://after.example/"}, ""},
+                                     {mail + "!/first.bin", {"http://first.example/"}, ""}}));
+}
+
 TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
     // "Café crème" in ISO 8859-1: the search's text, and so its matches, are UTF-8.
     ContainerReader reader;
@@ -318,6 +325,18 @@ TEST_F(Documents, AttachedDocumentsAndArchivesOpenWhileDepthRemains) {
     EXPECT_EQ(atTwo[13].caption, mail + "!/deep.zip!/box2.mbox");
 }
 
+TEST_F(Documents, ForwardedMessagesOpenToALimitThenAreReadWhole) {
+    // Five messages forwarded one inside the other, the innermost text in base64: the one inside
+    // three others is searched as its text with that of all it forwards.
+    const std::string mail = Fixture("forwarded.bin");
+    const std::string deepest = mail + "!/part-1!/part-1!/part-1";
+    EXPECT_EQ(SearchAtDepth("forwarded.bin", 10),
+              (std::vector<Searched>{{mail, {}, ""},
+                                     {mail + "!/part-1", {}, ""},
+                                     {mail + "!/part-1!/part-1", {}, ""},
+                                     {deepest, {"http://forwarded.example/"}, ""}}));
+}
+
 TEST_F(Documents, DocumentsInArchivesKeepTheLimits) {
     // Each document member gives more than the limit for one member: its row says so, and the
     // members after it are read as ever.
@@ -357,8 +376,8 @@ TEST_F(Documents, DamagedAndExpandingArchivesGiveErrorRows) {
 TEST_F(Documents, MembersReadInAnyOrderAsInTurn) {
     // A reader reads on through a mailbox or web archive while rows come in order, and starts
     // again when one comes before the last: each row must find the same either way.
-    for (const char* name :
-         {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin", "held-documents.bin", "attached-documents.bin"}) {
+    for (const char* name : {"box.bin", "site-gz.bin", "mail.bin", "nested-mail.bin", "held-documents.bin",
+                             "attached-documents.bin", "forwarded.bin"}) {
         SCOPED_TRACE(name);
         std::vector<ResultRow> rows = ListRows(Fixture(name), 3, {});
         std::vector<Searched> inTurn;
