@@ -186,6 +186,16 @@ TEST(MimeNesting, DeepestPartsAreFoundFromTheBoundaries) {
         reopened += "Content-Type: multipart/mixed; boundary=i" + std::to_string(part) + "\n\n--i" +
                     std::to_string(part) + "\n\n--outer\n";
     }
+    // Forwarded messages nest in one another until a delimiter of a part around them.
+    const std::string forwardedLine = "Content-Type: message/rfc822\n\nFrom: a@example.org\n";
+    std::string forwarded = "Subject: x\n";
+    for (int level = 0; level < 9; ++level) {
+        forwarded += forwardedLine;
+    }
+    std::string digest = "Subject: x\nContent-Type: multipart/digest; boundary=d\n\n";
+    for (int part = 0; part < 300; ++part) {
+        digest += "--d\n" + forwardedLine + "\nbody\n";
+    }
     struct Case {
         std::string name;
         std::string message;
@@ -193,6 +203,8 @@ TEST(MimeNesting, DeepestPartsAreFoundFromTheBoundaries) {
         size_t start;
     };
     const std::vector<Case> cases = {
+        {"forwarded, nested", forwarded, 4, std::string("Subject: x\n").size() + 4 * forwardedLine.size()},
+        {"forwarded, one after another", digest, 2, std::string::npos},
         {"shallow", nested(3), 100, std::string::npos},
         {"at the limit", nested(100), 100, std::string::npos},
         {"past the limit", nested(101), 100, lineOf(101, 100)},
