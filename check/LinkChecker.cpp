@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "check/AddressPolicy.h"
 #include "check/LinkTarget.h"
@@ -198,26 +199,42 @@ struct LinkChecker::Impl {
         running.emplace(easy, std::move(job));
     }
 
-    // Starts what the limits allow; returns when a paused host may go on, if one waits.
+    // Starts what the limits allow; returns when a paused host may go on, if one waits. Free slots go
+    // to the hosts with the longest lines first: the run lasts as long as its slowest host, and a
+    // host can only go as fast as its own limit allows, so the hosts with the most left must never wait
+    // while hosts with little left take the slots.
     Clock::time_point StartDueJobs() {
         const Clock::time_point now = Clock::now();
         Clock::time_point wake = Clock::time_point::max();
+        std::vector<Host*> ready;
         for (auto host = hosts.begin(); host != hosts.end();) {
             Host& line = host->second;
-            if (line.pausedUntil > now && !line.waiting.empty()) {
-                wake = std::min(wake, line.pausedUntil);
-            } else {
-                while (!line.waiting.empty() && line.inFlight < options.perHost &&
-                       static_cast<int>(running.size()) < options.maxRequests) {
-                    std::unique_ptr<Job> job = std::move(line.waiting.front());
-                    line.waiting.pop_front();
-                    Start(std::move(job));
-                }
-            }
             if (line.waiting.empty() && line.inFlight == 0) {
                 host = hosts.erase(host);
-            } else {
-                ++host;
+                continue;
+            }
+            if (line.pausedUntil > now && !line.waiting.empty()) {
+                wake = std::min(wake, line.pausedUntil);
+            } else if (!line.waiting.empty() && line.inFlight < options.perHost) {
+                ready.push_back(&line);
+            }
+            ++host;
+        }
+        std::stable_sort(ready.begin(), ready.end(),
+                         [](const Host* a, const Host* b) { return a->waiting.size() > b->waiting.size(); });
+        // One job per host and round, so that every ready host gets a slot before any gets a second.
+        for (bool started = true; started;) {
+            started = false;
+            for (Host* line : ready) {
+                if (static_cast<int>(running.size()) >= options.maxRequests) {
+                    return wake;
+                }
+                if (!line->waiting.empty() && line->inFlight < options.perHost) {
+                    std::unique_ptr<Job> job = std::move(line->waiting.front());
+                    line->waiting.pop_front();
+                    Start(std::move(job));
+                    started = true;
+                }
             }
         }
         return wake;

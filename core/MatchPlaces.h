@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/LineEndIndex.h"
 #include "core/MatchList.h"
 #include "core/PackedNumbers.h"
 
@@ -34,8 +35,18 @@ struct MatchContext {
 MatchContext ContextAround(std::string_view block, uint64_t blockStart, uint64_t lineStart, uint64_t offset,
                            uint64_t length);
 
-// The number of LF bytes in [begin, end).
-std::size_t CountLineEnds(const char* begin, const char* end);
+// The LF bytes in [begin, end): how many, and the last of them (none when there is none).
+struct FoundLineEnds {
+    std::size_t count = 0;
+    const char* last = nullptr;
+};
+FoundLineEnds FindLineEnds(const char* begin, const char* end);
+
+// Line ends marked before the walk came there: index holds those of the text from start on.
+struct IndexedLineEnds {
+    const LineEndIndex* index = nullptr;
+    uint64_t start = 0;
+};
 
 // Walks a text from front to back, block by block, counting each line end once, and tells the line
 // and column of offsets given in ascending order.
@@ -46,10 +57,12 @@ public:
     explicit LineWalker(uint64_t start = 0) : m_at(start), m_lineStart(start) {}
 
     // The place of offset, which lies in block (the bytes of the text from blockStart on) and not
-    // before the offset placed last; an earlier offset gets the line of the last one.
-    LinePlace Place(std::string_view block, uint64_t blockStart, uint64_t offset);
+    // before the offset placed last; an earlier offset gets the line of the last one. Where indexed
+    // is given, the line ends it holds are looked up rather than counted.
+    LinePlace Place(std::string_view block, uint64_t blockStart, uint64_t offset,
+                    const IndexedLineEnds* indexed = nullptr);
     // Counts block to its end: the next block begins there.
-    void FinishBlock(std::string_view block, uint64_t blockStart);
+    void FinishBlock(std::string_view block, uint64_t blockStart, const IndexedLineEnds* indexed = nullptr);
 
     // Takes over the count of next, a walk of the text that begins where this one stands.
     void Continue(const LineWalker& next);
@@ -59,7 +72,9 @@ public:
     uint64_t At() const { return m_at; }
 
 private:
-    void CountTo(std::string_view block, uint64_t blockStart, uint64_t to);
+    void CountTo(std::string_view block, uint64_t blockStart, uint64_t to, const IndexedLineEnds* indexed);
+    void ScanTo(std::string_view block, uint64_t blockStart, uint64_t to);
+    void LookUpTo(const IndexedLineEnds& indexed, uint64_t to);
 
     uint64_t m_at;            // how far the text has been counted
     uint64_t m_lineEnds = 0;  // LF bytes before m_at
@@ -76,17 +91,29 @@ public:
     bool WithContext() const { return m_withContext; }
     std::size_t Size() const { return m_lines.Size(); }
     LinePlace Place(std::size_t index) const { return {m_lines[index], m_columns[index]}; }
+    // Reads the places in order from the first on, each in constant time.
+    class Reader {
+    public:
+        explicit Reader(const MatchPlaces& places) : m_lines(places.m_lines, 0), m_columns(places.m_columns, 0) {}
+        LinePlace Next() { return {m_lines.Next(), m_columns.Next()}; }
+
+    private:
+        PackedNumbers::Reader m_lines;
+        PackedNumbers::Reader m_columns;
+    };
+
     // Empty without context.
     std::string_view Before(std::size_t index) const { return m_withContext ? m_before[index] : std::string_view{}; }
     std::string_view After(std::size_t index) const { return m_withContext ? m_after[index] : std::string_view{}; }
 
     // Records the matches of list from index first on, which all begin in block (the bytes of the text
-    // from blockStart on), and counts the block to its end.
-    void Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first);
+    // from blockStart on), and counts the block to its end; with indexed, as LineWalker::Place.
+    void Record(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
+                const IndexedLineEnds* indexed = nullptr);
     // Records the matches of list from first up to last (not included), which all begin in block, and
     // counts no further than the last of them: the matches after them may follow in the same block.
     void RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
-                       std::size_t last);
+                       std::size_t last, const IndexedLineEnds* indexed = nullptr);
 
     // Appends the places of the part of the text that follows the text recorded here, recorded by
     // places that began where that part begins: its lines and first-line columns are made to count

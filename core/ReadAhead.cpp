@@ -5,8 +5,12 @@
 
 namespace velmora {
 
-ReadAhead::ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t room)
-    : m_source(source), m_blockBytes(blockBytes), m_room(room), m_slots(kBlocks) {
+ReadAhead::ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t room, bool indexLineEnds)
+    : m_source(source),
+      m_blockBytes(blockBytes),
+      m_room(room),
+      m_indexLineEnds(indexLineEnds && LineEndIndex::Usable()),
+      m_slots(kBlocks) {
     for (Slot& slot : m_slots) {
         slot.bytes.Resize(room + blockBytes);
     }
@@ -37,6 +41,9 @@ void ReadAhead::ReadAll() {
         try {
             slot.size = m_source.Read(slot.bytes.Data() + m_room, m_blockBytes);
             slot.last = slot.size < m_blockBytes;
+            if (m_indexLineEnds) {
+                slot.lineEnds.Build(slot.bytes.Data() + m_room, slot.size);
+            }
         } catch (...) {
             slot.failure = std::current_exception();
             slot.last = true;
@@ -68,7 +75,7 @@ ReadAhead::Block ReadAhead::Next() {
     if (slot.failure) {
         std::rethrow_exception(slot.failure);
     }
-    return {slot.bytes.Data() + m_room, slot.size, slot.last};
+    return {slot.bytes.Data() + m_room, slot.size, slot.last, m_indexLineEnds ? &slot.lineEnds : nullptr};
 }
 
 }  // namespace velmora

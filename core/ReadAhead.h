@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/LargeArray.h"
+#include "core/LineEndIndex.h"
 #include "fileio/ByteSource.h"
 
 namespace velmora {
@@ -25,11 +26,14 @@ public:
         char* data = nullptr;
         std::size_t size = 0;
         bool last = false;
+        const LineEndIndex* lineEnds = nullptr;  // of data[0, size), when asked for
     };
 
-    // Starts reading source in blocks of blockBytes, each with room bytes free before it. Throws
+    // Starts reading source in blocks of blockBytes, each with room bytes free before it; with
+    // indexLineEnds (where LineEndIndex::Usable()), the reader also marks the line ends of each block,
+    // work that the search of the block before it would otherwise wait for. Throws
     // std::system_error when no thread can be started, and std::bad_alloc.
-    ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t room);
+    ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t room, bool indexLineEnds = false);
     // Stops the reader at its next block; what it has read is dropped.
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
@@ -46,6 +50,7 @@ private:
         bool last = false;
         bool full = false;  // read, and not yet given back
         std::exception_ptr failure;
+        LineEndIndex lineEnds;
     };
 
     void ReadAll();
@@ -53,6 +58,7 @@ private:
     ByteSource& m_source;
     const std::size_t m_blockBytes;
     const std::size_t m_room;
+    const bool m_indexLineEnds;
     std::vector<Slot> m_slots;
     std::size_t m_taken = 0;  // the slot the caller reads next
     bool m_holding = false;   // the caller holds the slot before m_taken

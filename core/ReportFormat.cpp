@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include <array>
 
@@ -72,13 +73,47 @@ inline void CopyShortText(char* to, std::string_view text) {
     }
 }
 
-// Appends value in decimal and a colon.
-void AppendNumberField(std::string& out, uint64_t value) {
-    char digits[24];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)error;
-    out.append(digits, end);
-    out += ':';
+// Writes a report's lines straight into the end of its buffer: millions of short matches cost less
+// when room is made a block at a time and filled in place than when each field is appended. The
+// buffer is offered for emptying once it grew by a good block, not after every match.
+class InPlaceWriter {
+public:
+    InPlaceWriter(std::string& out, const SpillFn& spill) : m_out(out), m_spill(spill), m_used(out.size()) {
+        m_out.resize(m_used + kSpillEvery);
+    }
+    ~InPlaceWriter() { m_out.resize(m_used); }
+    InPlaceWriter(const InPlaceWriter&) = delete;
+    InPlaceWriter& operator=(const InPlaceWriter&) = delete;
+
+    // Where up to bytes may be written; Wrote is then told where the writing ended.
+    char* Room(size_t bytes) {
+        if (m_out.size() - m_used < bytes) {
+            m_out.resize(m_used);
+            if (m_spill) {
+                m_spill(m_out);
+                m_used = m_out.size();
+            }
+            m_out.resize(m_used + std::max(kSpillEvery, bytes));
+        }
+        return m_out.data() + m_used;
+    }
+    void Wrote(const char* end) { m_used = static_cast<size_t>(end - m_out.data()); }
+
+private:
+    static constexpr size_t kSpillEvery = size_t{64} << 10;
+    std::string& m_out;
+    const SpillFn& m_spill;
+    size_t m_used;
+};
+
+// The most bytes a number field takes: 20 digits and a colon.
+constexpr size_t kNumberFieldBytes = 21;
+
+// Writes value in decimal and a colon at to; returns the end.
+char* WriteNumberField(char* to, uint64_t value) {
+    char* end = std::to_chars(to, to + kNumberFieldBytes, value).ptr;
+    *end = ':';
+    return end + 1;
 }
 
 // Every match on a line of its own, ended by LF, row after row; with options, its caption, line,
@@ -95,55 +130,48 @@ public:
             AppendPlacedMatches(out, row, spill);
             return;
         }
-        // The buffer is offered for emptying once it grew by a good block, not after every match:
-        // a file can hold millions of short ones. Room is made a block at a time and filled in place.
-        constexpr size_t kSpillEvery = size_t{64} << 10;
-        size_t used = out.size();
-        out.resize(used + kSpillEvery);
+        InPlaceWriter writer(out, spill);
         row.matches->ForEach([&](std::string_view match) {
-            if (out.size() - used < match.size() + 1) {
-                out.resize(used);
-                if (spill) {
-                    spill(out);
-                    used = out.size();
-                }
-                out.resize(used + std::max(kSpillEvery, match.size() + 1));
-            }
-            CopyShortText(out.data() + used, match);
-            used += match.size();
-            out[used++] = '\n';
+            char* at = writer.Room(match.size() + 1);
+            CopyShortText(at, match);
+            at += match.size();
+            *at++ = '\n';
+            writer.Wrote(at);
         });
-        out.resize(used);
     }
 
 private:
     void AppendPlacedMatches(std::string& out, const ResultRow& row, const SpillFn& spill) const {
-        constexpr size_t kSpillAt = size_t{64} << 10;
-        const bool places = (m_options.lineNumber || m_options.column) && row.places;
-        size_t index = 0;
+        const bool withPlaces = (m_options.lineNumber || m_options.column) && row.places;
+        std::optional<MatchPlaces::Reader> places;
+        if (withPlaces) {
+            places.emplace(*row.places);
+        }
+        const std::string_view caption = m_options.withFilename ? std::string_view(row.path) : std::string_view{};
+        InPlaceWriter writer(out, spill);
         row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
+            char* at = writer.Room(caption.size() + 1 + 3 * kNumberFieldBytes + match.size() + 1);
             if (m_options.withFilename) {
-                out += row.path;
-                out += ':';
+                std::memcpy(at, caption.data(), caption.size());
+                at += caption.size();
+                *at++ = ':';
             }
             if (places) {
-                const LinePlace place = row.places->Place(index);
+                const LinePlace place = places->Next();
                 if (m_options.lineNumber) {
-                    AppendNumberField(out, place.line);
+                    at = WriteNumberField(at, place.line);
                 }
                 if (m_options.column) {
-                    AppendNumberField(out, place.column);
+                    at = WriteNumberField(at, place.column);
                 }
             }
             if (m_options.byteOffset) {
-                AppendNumberField(out, offset);
+                at = WriteNumberField(at, offset);
             }
-            out += match;
-            out += '\n';
-            ++index;
-            if (spill && out.size() >= kSpillAt) {
-                spill(out);
-            }
+            CopyShortText(at, match);
+            at += match.size();
+            *at++ = '\n';
+            writer.Wrote(at);
         });
     }
 

@@ -72,7 +72,7 @@ namespace {
 // The block begins at blockStart in the text; places, when given, learn where its matches stand
 // while the block is at hand.
 void SearchBlock(std::string_view block, uint64_t blockStart, const std::string& pattern, MatchList& list,
-                 const ByteSource& source, MatchPlaces* places) {
+                 const ByteSource& source, MatchPlaces* places, const IndexedLineEnds* lineEnds = nullptr) {
     const size_t first = places != nullptr ? list.Size() : 0;
     try {
         ExtractMatches(block, pattern, false, list, blockStart);
@@ -80,7 +80,7 @@ void SearchBlock(std::string_view block, uint64_t blockStart, const std::string&
         throw AppError("Cannot search file \"" + source.Name() + "\". " + error.what());
     }
     if (places != nullptr) {
-        places->Record(block, blockStart, list, first);
+        places->Record(block, blockStart, list, first, lineEnds);
     }
 }
 
@@ -129,23 +129,27 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
         const ReadAhead::Block block = ahead.Next();
         std::string_view text;
         const bool joinedApart = carried.size() > room;
+        // The reader marked the line ends of the block's own bytes, which follow the carried ones.
+        IndexedLineEnds lineEnds;
         if (!joinedApart) {
             char* begin = block.data - carried.size();
             std::memcpy(begin, carried.data(), carried.size());
             text = std::string_view(begin, carried.size() + block.size);
+            lineEnds = {block.lineEnds, blockStart + carried.size()};
         } else {
             carried.append(block.data, block.size);
             text = carried;
         }
+        const IndexedLineEnds* indexed = lineEnds.index != nullptr ? &lineEnds : nullptr;
         if (block.last) {
             if (!text.empty()) {
-                SearchBlock(text, blockStart, pattern, list, source, places);
+                SearchBlock(text, blockStart, pattern, list, source, places, indexed);
             }
             return;
         }
         const size_t end = BlockEnd(text.data(), text.size() - block.size, text.size(), pattern, outside, linesOnly);
         if (end > 0) {
-            SearchBlock(text.substr(0, end), blockStart, pattern, list, source, places);
+            SearchBlock(text.substr(0, end), blockStart, pattern, list, source, places, indexed);
             blockStart += end;
         }
         if (joinedApart) {
@@ -177,7 +181,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         const size_t room = std::max<size_t>(aheadBlock / kReadAheadRoomShare, 1);
         std::optional<ReadAhead> ahead;
         try {
-            ahead.emplace(source, aheadBlock, room);
+            ahead.emplace(source, aheadBlock, room, places != nullptr);
         } catch (const std::system_error&) {
             // No thread to spare: the source is read by this one, as a smaller one is.
         }

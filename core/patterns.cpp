@@ -56,10 +56,13 @@ std::string LibraryErrorText(int errorCode) {
 
 // The built-in pattern of a type, as rows carry it, and the text that is compiled for it.
 std::string BuiltInPattern(const SearchTypeRow& type, std::string_view linkBody) {
+    std::string pattern = "(";
     if (type.kind == SearchKind::Link) {
-        return "(" + std::string(type.text) + std::string(linkBody);
+        pattern.append(type.text).append(linkBody);
+    } else {
+        pattern.append(kNumberEntry).append(")");
     }
-    return "(" + std::string(kNumberEntry) + ")";
+    return pattern;
 }
 
 template <typename Make>
@@ -498,7 +501,8 @@ std::string EscapeRegExText(std::string_view text) {
 
 std::string PatternForSearchType(int searchType, std::string_view customText, const SearchChoices& choices) {
     if (IsCustomSearchType(searchType) || searchType < 0 || searchType >= SearchTypeCount) {
-        return "(" + EscapeRegExText(customText) + ")";
+        std::string pattern = "(";
+        return pattern.append(EscapeRegExText(customText)).append(")");
     }
     if (searchType < LinkPatternCount && !choices.tidy) {
         return LinkPatterns[searchType];

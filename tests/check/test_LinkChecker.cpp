@@ -145,6 +145,30 @@ TEST(LinkChecker, KeepsToTheLimitsOnRequestsInFlight) {
     }
 }
 
+// A run lasts as long as its busiest host, which can go only as fast as the per-host limit lets it:
+// the single free slot must go to the host with the most links left, even where the other host's
+// name sorts first.
+TEST(LinkChecker, GivesFreeSlotsToTheHostWithTheMostLinksLeft) {
+    const LinkServer first;
+    const LinkServer second;
+    const bool firstSortsFirst = std::to_string(first.Port()) < std::to_string(second.Port());
+    const LinkServer& fewLinks = firstSortsFirst ? first : second;
+    const LinkServer& manyLinks = firstSortsFirst ? second : first;
+    std::vector<std::string> urls = {fewLinks.Url("/page/0")};
+    for (int index = 0; index < 3; ++index) {
+        urls.push_back(manyLinks.Url("/page/" + std::to_string(index)));
+    }
+    CheckOptions options = LoopbackOptions();
+    options.perHost = 1;
+    options.maxRequests = 1;
+    CheckAll(urls, options);
+    const std::vector<double> few = ArrivalTimes(fewLinks.Stats(), "HEAD", "/page/0");
+    const std::vector<double> many = ArrivalTimes(manyLinks.Stats(), "HEAD", "/page/0");
+    ASSERT_EQ(few.size(), 1u);
+    ASSERT_EQ(many.size(), 1u);
+    EXPECT_LT(many[0], few[0]);
+}
+
 TEST(LinkChecker, SendsNothingToPrivateAddressesUnlessAsked) {
     const LinkServer server;
     const std::string port = std::to_string(server.Port());

@@ -8,6 +8,7 @@
 #include "ArchiveFixtures.h"
 #include "PlaceReference.h"
 #include "TempDir.h"
+#include "core/LineEndIndex.h"
 #include "core/PackedNumbers.h"
 #include "core/containers.h"
 #include "core/extraction.h"
@@ -49,21 +50,56 @@ TEST(PackedNumbers, KeepsEveryNumberBeyond32Bits) {
     }
 }
 
-// Counted 16 bytes at a time: every length around the steps of the count, and line ends at every
-// place of a lane, agree with a byte-by-byte count.
-TEST(CountLineEnds, AgreesWithCountingEachByte) {
+// Counted 16 bytes at a time: every length around the steps of the count (the whole vectors, the
+// overlapping last one, the sums every 255 vectors), and line ends at every place of a lane, agree
+// with a byte-by-byte count, and so does the last line end found.
+TEST(FindLineEnds, AgreesWithLookingAtEachByte) {
     std::mt19937 random(24);
     std::string text(9000, 'x');
     for (char& c : text) {
         c = "\n\nab\0\r\xff"[std::uniform_int_distribution<int>(0, 6)(random)];
     }
     text.replace(100, 5000, 5000, '\n');  // more than 255 in one lane
-    for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 4079, 4080, 4081, 4096, 8191, 9000}) {
-        for (size_t from : {0, 1, 7}) {
+    text.replace(6000, 40, 40, 'x');      // a stretch without any
+    for (size_t length : {0, 1, 15, 16, 17, 31, 32, 33, 39, 4079, 4080, 4081, 4096, 8191, 9000}) {
+        for (size_t from : {0, 1, 7, 5999, 6001, 6010}) {
             const size_t end = std::min(from + length, text.size());
-            EXPECT_EQ(CountLineEnds(text.data() + from, text.data() + end),
-                      static_cast<size_t>(std::count(text.begin() + from, text.begin() + end, '\n')))
+            const FoundLineEnds found = FindLineEnds(text.data() + from, text.data() + end);
+            EXPECT_EQ(found.count, static_cast<size_t>(std::count(text.begin() + from, text.begin() + end, '\n')))
                 << from << "+" << length;
+            const size_t last = std::string_view(text.data() + from, end - from).rfind('\n');
+            EXPECT_EQ(found.last, last == std::string_view::npos ? nullptr : text.data() + from + last)
+                << from << "+" << length;
+        }
+    }
+}
+
+// The index a reader builds agrees with the bytes: the count before every place and the last line
+// end of ranges that begin and end inside a word, on its edges, or span words without any.
+TEST(LineEndIndex, AgreesWithLookingAtEachByte) {
+    if (!LineEndIndex::Usable()) {
+        GTEST_SKIP() << "no index on this processor";
+    }
+    std::mt19937 random(64);
+    std::string text(1000, 'x');
+    for (char& c : text) {
+        c = std::uniform_int_distribution<int>(0, 9)(random) == 0 ? '\n' : 'x';
+    }
+    text.replace(300, 200, 200, 'y');  // words without any line end
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, text.size()}) {
+        LineEndIndex index;
+        index.Build(text.data(), size);
+        ASSERT_EQ(index.Size(), size);
+        for (size_t at = 0; at <= size; ++at) {
+            ASSERT_EQ(index.CountBefore(at), static_cast<uint64_t>(std::count(text.begin(), text.begin() + at, '\n')))
+                << size << " at " << at;
+        }
+        for (size_t from = 0; from <= size; from += 7) {
+            for (size_t to = from; to <= size; to += 5) {
+                const size_t last = std::string_view(text.data() + from, to - from).rfind('\n');
+                ASSERT_EQ(index.LastIn(from, to), last == std::string_view::npos ? to : from + last)
+                    << size << ": " << from << " to " << to;
+            }
         }
     }
 }
