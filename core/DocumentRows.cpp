@@ -56,6 +56,7 @@ struct DocumentListing {
     const DocumentAt& place;
     const ContainerLimits& limits;
     const std::function<void(ContainerRow)>& addRow;
+    Budget& budget;  // what is expanded inside the document's attachments counts here
 };
 
 std::vector<MemberStep> StepsTo(const std::vector<MemberStep>& before, size_t index, const std::string& name) {
@@ -69,17 +70,18 @@ std::vector<MemberStep> StepsTo(const std::vector<MemberStep>& before, size_t in
 size_t ListAttachedContainer(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
                              const std::vector<MemberStep>& steps) {
     const int depthLeft = listing.place.depthLeft - 1;  // inside the attachment
-    Budget budget{listing.limits};
-    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), budget);
+    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), listing.budget);
     try {
         if (level.Open() != Level::Kind::Archive) {
             LevelSource data(level);
             const ContainerRow self{caption, NewMemberPlace(listing.place.archive, steps, depthLeft + 1)};
             return ListDocumentRowsAt(
-                data, {listing.place.archive, caption, steps, depthLeft, listing.place.documentsAround + 1}, self,
-                listing.limits, listing.addRow);
+                data,
+                {listing.place.archive, caption, steps, depthLeft, listing.place.documentsAround + 1, &listing.budget},
+                self, listing.limits, listing.addRow);
         }
-        MemberListing members{listing.place.archive, budget, listing.addRow, steps, listing.place.documentsAround + 1};
+        MemberListing members{listing.place.archive, listing.budget, listing.addRow, steps,
+                              listing.place.documentsAround + 1};
         return ListArchiveMembers(members, level, caption, depthLeft);
     } catch (const AppError&) {
         return 0;  // bytes that only begin like an archive, or that cannot be read: searched as they are
@@ -159,7 +161,8 @@ size_t ListDocumentRowsAt(ByteSource& data, const DocumentAt& place, const Conta
         addRow(std::move(row));
         ++rows;
     };
-    const DocumentListing listing{place, limits, counted};
+    Budget own{limits};
+    const DocumentListing listing{place, limits, counted, place.budget != nullptr ? *place.budget : own};
     size_t next = 0;
     std::string failure;
     try {
@@ -192,10 +195,11 @@ size_t ListDocumentRowsAt(ByteSource& data, const DocumentAt& place, const Conta
     return rows;
 }
 
-bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
+bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, Budget& budget,
                       const std::function<void(ContainerRow)>& addRow) {
     try {
-        return ListDocumentRowsAt(data, {path, path, {}, extractDepth - 1}, {path, nullptr}, limits, addRow) > 0;
+        return ListDocumentRowsAt(data, {path, path, {}, extractDepth - 1, 0, &budget}, {path, nullptr}, budget.limits,
+                                  addRow) > 0;
     } catch (const AppError& error) {
         addRow({path, NewMemberPlace(path, {{1, "", true}}, 0, error.what())});
     } catch (const std::bad_alloc&) {
@@ -253,7 +257,9 @@ std::string NameOf(const MemberPlace& member, size_t count) {
 // attached to a message, read from memory, or a document inside an item, read by a state of its own.
 class DocumentMembers::State {
 public:
-    explicit State(const ContainerLimits& limits) : m_limits(limits), m_budget{m_limits} {}
+    explicit State(const ContainerLimits& limits) : m_limits(limits), m_ownBudget{m_limits}, m_budget(m_ownBudget) {}
+    // A state for a document inside another's item, whose reads count towards the other's.
+    State(const ContainerLimits& limits, Budget& shared) : m_limits(limits), m_ownBudget{m_limits}, m_budget(shared) {}
 
     // Opens the member whose steps from `from` on lie in the document: the file on disk when
     // documentBytes is empty, else the bytes it gives.
@@ -362,7 +368,9 @@ private:
         CloseReaders();
         m_child.reset();
         m_childKey.clear();
-        m_budget.total = 0;
+        if (&m_budget == &m_ownBudget) {
+            m_budget.total = 0;  // a new read of the file
+        }
         const std::string name = NameOf(member, from);
         std::unique_ptr<Input> input =
             m_inMemory ? std::make_unique<MemoryInput>(m_memory) : OpenDiskInput(member.archive);
@@ -452,7 +460,7 @@ private:
             LevelSource source(holder);
             bytes = ReadWithin(source, m_limits);
         }
-        m_child = std::make_unique<State>(m_limits);
+        m_child = std::make_unique<State>(m_limits, m_budget);
         m_childKey = KeyOf(member, step);
         m_out = &m_child->Open(member, step, [&bytes] { return std::move(bytes); });
     }
@@ -547,7 +555,8 @@ private:
     }
 
     ContainerLimits m_limits;
-    Budget m_budget;
+    Budget m_ownBudget;
+    Budget& m_budget;   // its own, or that of the document it lies in
     std::string m_key;  // what the readers below read, empty when none is open
     bool m_inMemory = false;
     std::string m_memory;  // the document's bytes when it is no file on disk

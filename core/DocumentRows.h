@@ -21,7 +21,7 @@ namespace velmora {
 // message's attachment that is an archive or a document gives its own rows in its place while
 // depth remains. A document that cannot be read to its end gives, after the rows it did list, one
 // row captioned with its path whose search raises the failure.
-bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
+bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, Budget& budget,
                       const std::function<void(ContainerRow)>& addRow);
 
 // Documents inside documents (a message attached to one, a mailbox in an archive attached to one)
@@ -38,6 +38,7 @@ struct DocumentAt {
     std::vector<MemberStep> steps;
     int depthLeft = 0;
     int documentsAround = 0;
+    Budget* budget = nullptr;  // what the listing of the file may still expand; a budget of its own when null
 };
 
 // Lists the rows of a document whose bytes (decompressed) data gives, lying at place: 0, with no

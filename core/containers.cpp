@@ -69,8 +69,9 @@ size_t ListDocumentMember(MemberListing& listing, Level& inner, const MemberStep
     std::vector<MemberStep> steps = listing.steps;
     listing.steps.pop_back();
     const ContainerRow self{caption, PlaceOf(listing, step, depthLeft + 1)};
-    return ListDocumentRowsAt(data, {listing.archive, caption, std::move(steps), depthLeft, listing.documentsAround},
-                              self, listing.budget.limits, listing.addRow);
+    return ListDocumentRowsAt(
+        data, {listing.archive, caption, std::move(steps), depthLeft, listing.documentsAround, &listing.budget}, self,
+        listing.budget.limits, listing.addRow);
 }
 
 // Lists the member a level stands at as an archive or a document of its own, when it is one.
@@ -174,7 +175,7 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 } else {
                     data = std::make_unique<FileSource>(path);
                 }
-                if (ListDocumentRows(*data, path, extractDepth, limits, addRow)) {
+                if (ListDocumentRows(*data, path, extractDepth, budget, addRow)) {
                     return;
                 }
             }

@@ -349,6 +349,20 @@ TEST_F(Documents, ForwardedMessagesOpenToALimitThenAreReadWhole) {
                                      {deepest, {"http://forwarded.example/"}, ""}}));
 }
 
+TEST_F(Documents, AttachmentsExpandWithinTheLimitsOfTheirFile) {
+    // Each attached archive expands by 0.9 MB; the file may expand by 1.5 MB in all.
+    const ContainerLimits small{uint64_t{1} << 20, uint64_t{3} << 19, uint64_t{1} << 20, 100};
+    const std::string mail = Fixture("two-bombs.bin");
+    const std::vector<Searched> rows = SearchAtDepth("two-bombs.bin", 2, small);
+    ASSERT_EQ(rows.size(), 6u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[3], (Searched{mail + "!/a.zip!/zeros.txt", {"http://bomb-a.example/"}, ""}));
+    // The second one meets the limit when it is listed and when it is searched.
+    for (const size_t index : {4, 5}) {
+        EXPECT_EQ(rows[index].caption, mail + (index == 4 ? "!/b.zip!/zeros.txt" : "!/b.zip"));
+        EXPECT_NE(rows[index].error.find("the limit for one container"), std::string::npos) << rows[index].error;
+    }
+}
+
 TEST_F(Documents, DocumentsInArchivesKeepTheLimits) {
     // Each document member gives more than the limit for one member: its row says so, and the
     // members after it are read as ever.
