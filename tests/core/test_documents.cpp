@@ -120,13 +120,6 @@ TEST_F(Documents, MessageIsItsDecodedTextWithARowPerAttachment) {
     EXPECT_EQ(std::count(raw[0].matches.begin(), raw[0].matches.end(), kQuotedLink), 0);
 }
 
-TEST_F(Documents, TextPartAfterAnAttachmentIsInTheMessagesRow) {
-    const std::string mail = Fixture("text-after-attachment.bin");
-    EXPECT_EQ(SearchAtDepth("text-after-attachment.bin", 1),
-              (std::vector<Searched>{{mail, {"http://after.example/"}, ""},
-                                     {mail + "!/first.bin", {"http://first.example/"}, ""}}));
-}
-
 TEST_F(Documents, TextPartIsConvertedFromItsCharsetToUtf8) {
     // "Café crème" in ISO 8859-1: the search's text, and so its matches, are UTF-8.
     ContainerReader reader;
@@ -152,12 +145,26 @@ TEST_F(Documents, AttachmentsOpenWithOneMoreLevel) {
     EXPECT_EQ(atTwo[6], (Searched{mail + "!/site.zip!/sub/b.txt", {"http://zipped-b.example/"}, ""}));
 }
 
-TEST_F(Documents, PartsNestedPastTheLimitAreSearchedAsTheirBytes) {
-    // Two thousand nested multiparts: the parts before them are read as ever, the rest as bytes.
-    const std::string mail = Fixture("deep-mail.bin");
-    EXPECT_EQ(SearchAtDepth("deep-mail.bin", 1),
-              (std::vector<Searched>{{mail, {"http://deepest.example/"}, ""},
-                                     {mail + "!/early.txt", {"http://early.example/"}, ""}}));
+TEST_F(Documents, MessageRowHoldsAllItsTextWhereverItLies) {
+    struct Case {
+        const char* name;
+        const char* text;        // the link in the message's own row
+        const char* attachment;  // the name and link of its one attachment
+        const char* attached;
+    };
+    const std::vector<Case> cases = {
+        // A text part after an attachment.
+        {"text-after-attachment.bin", "http://after.example/", "first.bin", "http://first.example/"},
+        // Two thousand nested multiparts: the parts before them are read as ever, the rest as bytes.
+        {"deep-mail.bin", "http://deepest.example/", "early.txt", "http://early.example/"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string mail = Fixture(test.name);
+        EXPECT_EQ(
+            SearchAtDepth(test.name, 1),
+            (std::vector<Searched>{{mail, {test.text}, ""}, {mail + "!/" + test.attachment, {test.attached}, ""}}));
+    }
 }
 
 TEST(MimeNesting, DeepestPartsAreFoundFromTheBoundaries) {
