@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string_view>
 
+#include "core/CompressionLayer.h"
 #include "fileio/FileDescriptor.h"
 #include "fileio/Paths.h"
 
@@ -17,6 +19,23 @@ namespace {
 constexpr size_t kDataChunk = size_t{1} << 20;
 // The room made at first for a member that declares its size: a declared size may lie.
 constexpr size_t kLargestExpectedSize = size_t{64} << 20;
+
+// How many of an input's first bytes tell what it is.
+constexpr size_t kHeadBytes = CompressionHeadBytes;
+
+// Whether bytes begin with one of the signatures of a zip read as a stream: a local file header,
+// a central directory header or end record, a data descriptor, or the mark of a spanned zip.
+bool BeginsLikeZipStream(std::string_view bytes) {
+    if (bytes.size() < 4 || bytes[0] != 'P' || bytes[1] != 'K') {
+        return false;
+    }
+    for (const std::string_view mark : {"\x01\x02", "\x03\x04", "\x05\x06", "\x06\x06", "\x07\x08", "00"}) {
+        if (bytes.substr(2, 2) == mark) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::string Megabytes(uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
@@ -57,6 +76,9 @@ private:
 class MemberInput final : public Input {
 public:
     explicit MemberInput(Level& parent) : m_parent(parent), m_block(new char[ArchiveInputBlock]) {}
+    // The bytes of a level this input owns.
+    explicit MemberInput(std::unique_ptr<Level> owned)
+        : m_owned(std::move(owned)), m_parent(*m_owned), m_block(new char[ArchiveInputBlock]) {}
 
     ssize_t Read(const void** block) override {
         try {
@@ -71,9 +93,26 @@ public:
     }
 
 private:
+    std::unique_ptr<Level> m_owned;
     Level& m_parent;
     std::unique_ptr<char[]> m_block;
 };
+
+// The filter of the library that undoes a compression.
+int FilterCodeOf(Compression compression) {
+    switch (compression) {
+        case Compression::Gzip:
+            return ARCHIVE_FILTER_GZIP;
+        case Compression::Bzip2:
+            return ARCHIVE_FILTER_BZIP2;
+        case Compression::Xz:
+            return ARCHIVE_FILTER_XZ;
+        case Compression::Zstd:
+            return ARCHIVE_FILTER_ZSTD;
+        default:
+            return ARCHIVE_FILTER_NONE;
+    }
+}
 
 }  // namespace
 
@@ -89,25 +128,110 @@ std::unique_ptr<Input> MemberInputOf(Level& parent) {
     return std::make_unique<MemberInput>(parent);
 }
 
-Level::Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly)
-    : m_input(std::move(input)), m_name(std::move(name)), m_budget(budget), m_rawOnly(rawOnly) {}
+Level::Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly, int maxLayers)
+    : m_input(std::move(input)),
+      m_name(std::move(name)),
+      m_budget(budget),
+      m_rawOnly(rawOnly),
+      m_maxLayers(maxLayers) {}
 
 Level::~Level() {
     Archive().archive_read_free(m_archive);
 }
 
 Level::Kind Level::Open() {
+    if (!m_peeked) {
+        PeekHead();
+    }
+    int filterCode = m_maxLayers > 0 ? FilterCodeOf(CompressionOf(m_head)) : ARCHIVE_FILTER_NONE;
+    // Only the last layer this level may undo is undone by its own reader: what is under it is no
+    // longer looked at for another layer.
+    while (filterCode != ARCHIVE_FILTER_NONE && m_layers + 1 < m_maxLayers) {
+        UndoLayerApart(filterCode);
+        filterCode = FilterCodeOf(CompressionOf(m_head));
+    }
+    if (filterCode != ARCHIVE_FILTER_NONE) {
+        ++m_layers;
+    }
+    // Only bytes on disk as they are can be sought in; decompressed ones cannot.
+    const bool canSeek = m_input->CanSeek() && filterCode == ARCHIVE_FILTER_NONE;
+    OpenLibrary(canSeek, filterCode);
+    bool hasEntry = ReadHeader();
+    if (canSeek && !m_rawOnly && Archive().archive_format(m_archive) == ARCHIVE_FORMAT_RAW &&
+        BeginsLikeZipStream(m_head)) {
+        // A zip whose central directory cannot be found is read entry by entry from its start, as
+        // a zip that is a member is.
+        Archive().archive_read_free(m_archive);
+        m_archive = nullptr;
+        if (m_input->Seek(0, SEEK_SET) != 0) {
+            throw CannotRead(m_name, "It cannot be read again from its start");
+        }
+        PeekHead();
+        OpenLibrary(false, ARCHIVE_FILTER_NONE);
+        hasEntry = ReadHeader();
+        m_streamedZip = Archive().archive_format(m_archive) != ARCHIVE_FORMAT_RAW;
+    }
+    m_format = Archive().archive_format(m_archive);
+    const bool filtered = IsFiltered();
+    // Passing over a member by seeking costs nothing; every other way decompresses it, and that
+    // is counted against the limits like a read. A zip read as a stream is always read through
+    // each entry's bytes: where its next entry starts may depend on where the compressed bytes
+    // end rather than on the size the entry declares, and passing over an entry by its size could
+    // find another entry than reading it did.
+    m_drainToSkip = !m_input->CanSeek() || filtered || IsSevenZip() || m_streamedZip;
+    if (m_rawOnly || m_format == ARCHIVE_FORMAT_RAW) {
+        m_kind = filtered ? Kind::Compressed : Kind::Plain;
+    } else {
+        m_kind = Kind::Archive;
+    }
+    m_atEntry = hasEntry;
+    return m_kind;
+}
+
+void Level::PeekHead() {
+    m_peekedSize = m_input->Read(&m_peekedBlock);
+    m_peekPending = true;
+    m_peeked = true;
+    m_head.clear();
+    if (m_peekedSize > 0) {
+        m_head.assign(static_cast<const char*>(m_peekedBlock), std::min(static_cast<size_t>(m_peekedSize), kHeadBytes));
+    }
+}
+
+void Level::UndoLayerApart(int filterCode) {
+    auto layer = std::make_unique<Level>(std::move(m_input), m_name, m_budget, true, 0);
+    layer->m_peekedBlock = m_peekedBlock;
+    layer->m_peekedSize = m_peekedSize;
+    layer->m_peekPending = m_peekPending;
+    layer->m_peeked = true;
+    layer->m_layers = 1;
+    layer->m_layerApart = true;
+    layer->OpenLibrary(false, filterCode);
+    layer->m_kind = Kind::Compressed;
+    layer->m_drainToSkip = true;
+    layer->m_atEntry = layer->ReadHeader();
+    m_input = std::make_unique<MemberInput>(std::move(layer));
+    ++m_layers;
+    PeekHead();
+}
+
+void Level::OpenLibrary(bool zipByDirectory, int filterCode) {
     m_archive = Archive().archive_read_new();
     if (m_archive == nullptr) {
         throw std::bad_alloc();
     }
-    // Only what is built into the library: a filter that would start an outside program is never named.
-    Archive().archive_read_support_filter_gzip(m_archive);
-    Archive().archive_read_support_filter_bzip2(m_archive);
-    Archive().archive_read_support_filter_xz(m_archive);
-    Archive().archive_read_support_filter_zstd(m_archive);
+    // The one layer of compression this level undoes, named: the library looks for no other. Only
+    // filters built into the library are named, never one that would start an outside program.
+    if (filterCode != ARCHIVE_FILTER_NONE &&
+        Archive().archive_read_append_filter(m_archive, filterCode) < ARCHIVE_WARN) {
+        RaiseLibraryFailure(true);
+    }
     if (!m_rawOnly) {
-        Archive().archive_read_support_format_zip(m_archive);
+        if (zipByDirectory) {
+            Archive().archive_read_support_format_zip_seekable(m_archive);
+        } else {
+            Archive().archive_read_support_format_zip_streamable(m_archive);
+        }
         Archive().archive_read_support_format_tar(m_archive);
         Archive().archive_read_support_format_7zip(m_archive);
         Archive().archive_read_support_format_cpio(m_archive);
@@ -124,23 +248,12 @@ Level::Kind Level::Open() {
     if (Archive().archive_read_open1(m_archive) != ARCHIVE_OK) {
         RaiseLibraryFailure(true);
     }
-    const bool hasEntry = ReadHeader();
-    m_format = Archive().archive_format(m_archive);
-    const bool filtered = IsFiltered();
-    // Passing over a member by seeking costs nothing; every other way decompresses it, and that
-    // is counted against the limits like a read.
-    m_drainToSkip = !m_input->CanSeek() || filtered || IsSevenZip();
-    if (m_rawOnly || m_format == ARCHIVE_FORMAT_RAW) {
-        m_kind = filtered ? Kind::Compressed : Kind::Plain;
-    } else {
-        m_kind = Kind::Archive;
+    // A layer named to the library is not bid for, so bytes that begin like it but do not
+    // decompress fail only while the formats look at them, which passes the failure over (as
+    // bytes that are no more): it is the level's.
+    if (filterCode != ARCHIVE_FILTER_NONE && Archive().archive_error_string(m_archive) != nullptr) {
+        RaiseLibraryFailure(true);
     }
-    m_atEntry = hasEntry;
-    return m_kind;
-}
-
-bool Level::IsFiltered() const {
-    return Archive().archive_filter_code(m_archive, 0) != ARCHIVE_FILTER_NONE;
 }
 
 bool Level::IsSevenZip() const {
@@ -235,12 +348,26 @@ size_t Level::ReadData(char* buffer, size_t size) {
     return done;
 }
 
-la_ssize_t Level::ReadCallback(struct archive*, void* level, const void** block) {
-    return static_cast<Level*>(level)->m_input->Read(block);
+la_ssize_t Level::ReadCallback(struct archive*, void* data, const void** block) {
+    Level& level = *static_cast<Level*>(data);
+    if (level.m_peekPending) {
+        level.m_peekPending = false;
+        *block = level.m_peekedBlock;
+        return level.m_peekedSize;
+    }
+    return level.m_input->Read(block);
 }
 
-la_int64_t Level::SeekCallback(struct archive*, void* level, la_int64_t offset, int whence) {
-    return static_cast<Level*>(level)->m_input->Seek(offset, whence);
+la_int64_t Level::SeekCallback(struct archive*, void* data, la_int64_t offset, int whence) {
+    Level& level = *static_cast<Level*>(data);
+    if (level.m_peekPending) {
+        // The input stands past the peeked block, the library before it.
+        level.m_peekPending = false;
+        if (whence == SEEK_CUR && level.m_peekedSize > 0) {
+            offset -= level.m_peekedSize;
+        }
+    }
+    return level.m_input->Seek(offset, whence);
 }
 
 bool Level::ReadHeader() {
@@ -263,8 +390,13 @@ bool Level::ReadHeader() {
 
 void Level::Count(uint64_t bytes) {
     const ContainerLimits& limits = m_budget.limits;
-    m_entryBytes += bytes;
     m_levelBytes += bytes;
+    if (m_layerApart) {
+        // What a layer under another one gives is counted once, as the bytes of the level over it.
+        CheckRatio();
+        return;
+    }
+    m_entryBytes += bytes;
     m_budget.total += bytes;
     if (m_entryBytes > limits.memberBytes && !m_skipping) {
         // The rest of the entry can still be passed over, within the limits of the whole read.
@@ -276,6 +408,11 @@ void Level::Count(uint64_t bytes) {
             "Its container expands to more than " + Megabytes(limits.totalBytes) + ", the limit for one container";
         EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), reason, reason)));
     }
+    CheckRatio();
+}
+
+void Level::CheckRatio() {
+    const ContainerLimits& limits = m_budget.limits;
     if (m_levelBytes > limits.ratioFreeBytes && m_levelBytes / limits.ratio > m_input->Consumed()) {
         const std::string times = std::to_string(limits.ratio) + " times, the limit for a container";
         EndWith(std::make_exception_ptr(ContainerLimitError(CurrentName(), "It expands more than " + times,

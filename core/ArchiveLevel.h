@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -68,6 +69,9 @@ protected:
 std::unique_ptr<Input> OpenDiskInput(const std::string& path);
 
 // One open reader of the library: a file or member that is compressed, or an archive, or neither.
+// Each layer of compression is one level of depth: a level undoes as many layers as it may, each
+// told from the bytes it begins with (a .tar.gz.gz is two layers over a tar), and a tar under the
+// last of them belongs to the same level (a .tar.gz is one level, like a .tar).
 // A failure of one entry's bytes (encrypted, damaged, past the limit for one member) stays with that
 // entry: the level goes on to the next one. A failure the library cannot read past (a header that
 // cannot be read, bytes that end too early, the limit for the whole read) ends the level, and every
@@ -77,8 +81,9 @@ public:
     enum class Kind { Plain, Compressed, Archive };
 
     // rawOnly: the bytes are known to be no archive; only a compression is looked for, and bytes
-    // that decompress to nothing are an empty file.
-    Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false);
+    // that decompress to nothing are an empty file. maxLayers: how many layers of compression the
+    // level may undo, the depth left for its bytes.
+    Level(std::unique_ptr<Input> input, std::string name, Budget& budget, bool rawOnly = false, int maxLayers = 1);
     ~Level();
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
@@ -90,7 +95,12 @@ public:
     // What Open found.
     Kind Type() const { return m_kind; }
     bool AtEntry() const { return m_atEntry; }
-    bool IsFiltered() const;
+    // Whether the level undid a layer of compression.
+    bool IsFiltered() const { return m_layers > 0; }
+    // The layers of compression the level undid.
+    int Layers() const { return m_layers; }
+    // The units of depth the level takes: one for each layer it undid, and one at least for an archive.
+    int Cost() const { return std::max(m_layers, m_kind == Kind::Archive ? 1 : 0); }
     // Whether the library took the bytes for a 7z archive, also when it could not list them.
     bool IsSevenZip() const;
     size_t Index() const { return m_index; }
@@ -122,8 +132,18 @@ private:
     static la_ssize_t ReadCallback(struct archive*, void* level, const void** block);
     static la_int64_t SeekCallback(struct archive*, void* level, la_int64_t offset, int whence);
 
+    // Reads the first block of the input, to be given to the library before any other, and keeps
+    // its first bytes in m_head.
+    void PeekHead();
+    // A new reader of the library over the input, opened. zipByDirectory: a zip is read through the
+    // central directory at its end (the input can seek), else as a stream of entries.
+    void OpenLibrary(bool zipByDirectory, int filterCode);
+    // Undoes the layer of compression the input begins with in a level of its own, which becomes
+    // this level's input, and looks at what its bytes begin with.
+    void UndoLayerApart(int filterCode);
     bool ReadHeader();
     void Count(uint64_t bytes);
+    void CheckRatio();
     // Raises what the library, or the input below it, failed with; ends the level when endsLevel.
     [[noreturn]] void RaiseLibraryFailure(bool endsLevel);
     [[noreturn]] void EndWith(std::exception_ptr failure);
@@ -132,10 +152,19 @@ private:
     std::string m_name;
     Budget& m_budget;
     const bool m_rawOnly;
+    const int m_maxLayers;
+    int m_layers = 0;
+    bool m_peeked = false;      // the input's first block was read
+    bool m_layerApart = false;  // undoes a layer of compression under another level
     struct archive* m_archive = nullptr;
     struct archive_entry* m_entry = nullptr;
     Kind m_kind = Kind::Plain;
     int m_format = 0;
+    const void* m_peekedBlock = nullptr;
+    ssize_t m_peekedSize = 0;
+    bool m_peekPending = false;  // the library has not yet been given the peeked block
+    std::string m_head;          // the first bytes of the input
+    bool m_streamedZip = false;  // a zip on disk whose central directory cannot be read
     bool m_drainToSkip = true;
     bool m_atEntry = false;
     bool m_dataEnded = false;

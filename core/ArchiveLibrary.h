@@ -7,35 +7,32 @@
 #include <archive_entry.h>
 
 // Every function of the library that the program calls.
-#define VELMORA_ARCHIVE_FUNCTIONS(X)       \
-    X(archive_entry_filetype)              \
-    X(archive_entry_is_encrypted)          \
-    X(archive_entry_pathname)              \
-    X(archive_entry_pathname_utf8)         \
-    X(archive_entry_size)                  \
-    X(archive_entry_size_is_set)           \
-    X(archive_error_string)                \
-    X(archive_filter_code)                 \
-    X(archive_format)                      \
-    X(archive_read_data)                   \
-    X(archive_read_free)                   \
-    X(archive_read_new)                    \
-    X(archive_read_next_header)            \
-    X(archive_read_open1)                  \
-    X(archive_read_set_callback_data)      \
-    X(archive_read_set_read_callback)      \
-    X(archive_read_set_seek_callback)      \
-    X(archive_read_support_filter_bzip2)   \
-    X(archive_read_support_filter_gzip)    \
-    X(archive_read_support_filter_xz)      \
-    X(archive_read_support_filter_zstd)    \
-    X(archive_read_support_format_7zip)    \
-    X(archive_read_support_format_cpio)    \
-    X(archive_read_support_format_empty)   \
-    X(archive_read_support_format_iso9660) \
-    X(archive_read_support_format_raw)     \
-    X(archive_read_support_format_tar)     \
-    X(archive_read_support_format_zip)
+#define VELMORA_ARCHIVE_FUNCTIONS(X)            \
+    X(archive_entry_filetype)                   \
+    X(archive_entry_is_encrypted)               \
+    X(archive_entry_pathname)                   \
+    X(archive_entry_pathname_utf8)              \
+    X(archive_entry_size)                       \
+    X(archive_entry_size_is_set)                \
+    X(archive_error_string)                     \
+    X(archive_format)                           \
+    X(archive_read_append_filter)               \
+    X(archive_read_data)                        \
+    X(archive_read_free)                        \
+    X(archive_read_new)                         \
+    X(archive_read_next_header)                 \
+    X(archive_read_open1)                       \
+    X(archive_read_set_callback_data)           \
+    X(archive_read_set_read_callback)           \
+    X(archive_read_set_seek_callback)           \
+    X(archive_read_support_format_7zip)         \
+    X(archive_read_support_format_cpio)         \
+    X(archive_read_support_format_empty)        \
+    X(archive_read_support_format_iso9660)      \
+    X(archive_read_support_format_raw)          \
+    X(archive_read_support_format_tar)          \
+    X(archive_read_support_format_zip_seekable) \
+    X(archive_read_support_format_zip_streamable)
 
 namespace velmora {
 

@@ -1,5 +1,7 @@
 #include "core/DocumentRows.h"
 
+#include <algorithm>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -14,6 +16,10 @@
 namespace velmora {
 
 namespace {
+
+// As many layers of compression as bytes hold: the listing found a document or archive under all
+// it undid.
+constexpr int kEveryLayer = std::numeric_limits<int>::max();
 
 std::string Megabytes(uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
@@ -69,20 +75,22 @@ std::vector<MemberStep> StepsTo(const std::vector<MemberStep>& before, size_t in
 // depth remains; 0 when it is a row itself.
 size_t ListAttachedContainer(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
                              const std::vector<MemberStep>& steps) {
-    const int depthLeft = listing.place.depthLeft - 1;  // inside the attachment
-    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), listing.budget);
+    const int depthLeft = listing.place.depthLeft;  // for what the attachment holds
+    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), listing.budget, false, depthLeft);
     try {
         if (level.Open() != Level::Kind::Archive) {
             LevelSource data(level);
-            const ContainerRow self{caption, NewMemberPlace(listing.place.archive, steps, depthLeft + 1)};
+            // The document and the last layer of compression it lies under take one level.
+            const ContainerRow self{caption, NewMemberPlace(listing.place.archive, steps, depthLeft)};
+            const int inside = depthLeft - std::max(level.Cost(), 1);
             return ListDocumentRowsAt(
                 data,
-                {listing.place.archive, caption, steps, depthLeft, listing.place.documentsAround + 1, &listing.budget},
+                {listing.place.archive, caption, steps, inside, listing.place.documentsAround + 1, &listing.budget},
                 self, listing.limits, listing.addRow);
         }
         MemberListing members{listing.place.archive, listing.budget, listing.addRow, steps,
                               listing.place.documentsAround + 1};
-        return ListArchiveMembers(members, level, caption, depthLeft);
+        return ListArchiveMembers(members, level, caption, depthLeft - level.Cost());
     } catch (const AppError&) {
         return 0;  // bytes that only begin like an archive, or that cannot be read: searched as they are
     }
@@ -295,7 +303,7 @@ public:
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), name);
         m_out = m_held.get();
         if (member.depthLeft > 0) {
-            LeafOf(name, member.wholeMessage);
+            LeafOf(name, member);
         }
         return *m_out;
     }
@@ -345,8 +353,9 @@ private:
     }
 
     // Searches a member's bytes as their decompressed bytes, and as the text of a PDF file or message.
-    void LeafOf(const std::string& name, bool wholeMessage) {
-        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true);
+    void LeafOf(const std::string& name, const MemberPlace& member) {
+        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true,
+                                         member.depthLeft);
         ByteSource* data = m_held.get();
         try {
             if (m_leaf->Open() == Level::Kind::Compressed) {
@@ -359,7 +368,7 @@ private:
             // Bytes that only begin like a compressed file are searched as they are.
         }
         m_leafHead = std::make_unique<HeadSource>(*data, DocumentHeadBytes);
-        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, wholeMessage);
+        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, member.wholeMessage);
         m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 
@@ -374,7 +383,7 @@ private:
         const std::string name = NameOf(member, from);
         std::unique_ptr<Input> input =
             m_inMemory ? std::make_unique<MemoryInput>(m_memory) : OpenDiskInput(member.archive);
-        m_level = std::make_unique<Level>(std::move(input), name, m_budget, true);
+        m_level = std::make_unique<Level>(std::move(input), name, m_budget, true, kEveryLayer);
         if (m_level->Open() == Level::Kind::Compressed) {
             m_source = std::make_unique<LevelSource>(*m_level);
         } else {
@@ -470,7 +479,7 @@ private:
         const std::string holder = NameOf(member, step);
         std::unique_ptr<Input> input =
             m_inner.empty() ? std::make_unique<MemoryInput>(m_held->Bytes()) : MemberInputOf(*m_inner.back());
-        auto level = std::make_unique<Level>(std::move(input), holder, m_budget);
+        auto level = std::make_unique<Level>(std::move(input), holder, m_budget, false, kEveryLayer);
         if (level->Open() != Level::Kind::Archive) {
             throw CannotRead(holder, "It is no longer an archive");
         }
@@ -497,7 +506,7 @@ private:
             m_out = m_leafSource.get();
             return;
         }
-        m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+        m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true, member.depthLeft);
         m_leaf->Open();
         m_leafSource = std::make_unique<LevelSource>(*m_leaf);
         m_leafHead = std::make_unique<HeadSource>(*m_leafSource, DocumentHeadBytes);

@@ -121,17 +121,33 @@ public:
     // Calls visit(text, offset) for every match in order.
     template <class Visit>
     void ForEachPlaced(Visit&& visit) const {
-        for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
+        ForEachPlacedIn(0, Size(), visit);
+    }
+    // Calls visit(text, offset) for the matches from index first up to last (not included), in order.
+    template <class Visit>
+    void ForEachPlacedIn(std::size_t first, std::size_t last, Visit&& visit) const {
+        for (std::size_t segment = 0; segment < SegmentCount() && first < last; ++segment) {
             const Segment& matches = SegmentAt(segment);
+            if (first >= matches.Size()) {
+                first -= matches.Size();
+                last -= matches.Size();
+                continue;
+            }
             const char* bytes = matches.bytes.Data();
-            PackedNumbers::Reader ends(matches.ends, 0);
-            PackedNumbers::Reader offsets(matches.offsets, 0);
-            std::size_t begin = 0;
-            for (std::size_t index = 0; index < matches.Size(); ++index) {
+            PackedNumbers::Reader ends(matches.ends, first);
+            PackedNumbers::Reader offsets(matches.offsets, first);
+            std::size_t begin = first == 0 ? 0 : static_cast<std::size_t>(matches.ends[first - 1]);
+            const std::size_t stop = std::min(last, matches.Size());
+            for (std::size_t index = first; index < stop; ++index) {
                 const auto end = static_cast<std::size_t>(ends.Next());
                 visit(std::string_view(bytes + begin, end - begin), offsets.Next());
                 begin = end;
             }
+            if (last <= matches.Size()) {
+                return;
+            }
+            last -= matches.Size();
+            first = 0;
         }
     }
 

@@ -170,18 +170,17 @@ void MatchPlaces::Record(std::string_view block, uint64_t blockStart, const Matc
 
 void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
                                 std::size_t last, const IndexedLineEnds* indexed) {
-    for (std::size_t index = first; index < last; ++index) {
-        const MatchList::Placed match = list.PlacedAt(index);
-        const LinePlace place = m_walker.Place(block, blockStart, match.offset, indexed);
+    list.ForEachPlacedIn(first, last, [&](std::string_view text, uint64_t offset) {
+        const LinePlace place = m_walker.Place(block, blockStart, offset, indexed);
         m_lines.Append(place.line);
         m_columns.Append(place.column);
         if (m_withContext) {
             const MatchContext context =
-                ContextAround(block, blockStart, match.offset - (place.column - 1), match.offset, match.text.size());
+                ContextAround(block, blockStart, offset - (place.column - 1), offset, text.size());
             m_before.Append(context.before);
             m_after.Append(context.after);
         }
-    }
+    });
 }
 
 void MatchPlaces::AppendPart(const MatchPlaces& part) {

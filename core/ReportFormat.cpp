@@ -1,13 +1,13 @@
 #include "core/ReportFormat.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include <array>
 
+#include "core/DecimalDigits.h"
 #include "core/HitsReport.h"
 #include "core/HostsReport.h"
 #include "core/JsonLinesReport.h"
@@ -106,12 +106,12 @@ private:
     size_t m_used;
 };
 
-// The most bytes a number field takes: 20 digits and a colon.
-constexpr size_t kNumberFieldBytes = 21;
+// The most bytes a number field takes: its digits and a colon.
+constexpr size_t kNumberFieldBytes = kMostDecimalDigits + 1;
 
 // Writes value in decimal and a colon at to; returns the end.
 char* WriteNumberField(char* to, uint64_t value) {
-    char* end = std::to_chars(to, to + kNumberFieldBytes, value).ptr;
+    char* end = WriteDecimal(to, value);
     *end = ':';
     return end + 1;
 }

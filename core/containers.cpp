@@ -1,5 +1,6 @@
 #include "core/containers.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -61,25 +62,33 @@ bool IsArchiveWithoutFiles(const Level& level) {
     return level.AtEntry() || !level.IsFiltered();
 }
 
-// Lists the member a level stands at as a mailbox, message or web archive, when it is one.
+// The depth a document gets that lies under the layers of compression a level undid: the last layer
+// and the document are one level, as a compressed archive is.
+int DocumentDepth(int extractDepth, const Level& level) {
+    return extractDepth - std::max(level.Layers() - 1, 0);
+}
+
+// Lists the member a level stands at as a mailbox, message or web archive, when it is one: the
+// document takes one level of depthLeft, with the last layer of compression it lies under.
 size_t ListDocumentMember(MemberListing& listing, Level& inner, const MemberStep& step, const std::string& caption,
                           int depthLeft) {
     LevelSource data(inner);
     listing.steps.push_back(step);
     std::vector<MemberStep> steps = listing.steps;
     listing.steps.pop_back();
-    const ContainerRow self{caption, PlaceOf(listing, step, depthLeft + 1)};
+    const ContainerRow self{caption, PlaceOf(listing, step, depthLeft)};
+    const int inside = depthLeft - std::max(inner.Cost(), 1);
     return ListDocumentRowsAt(
-        data, {listing.archive, caption, std::move(steps), depthLeft, listing.documentsAround, &listing.budget}, self,
+        data, {listing.archive, caption, std::move(steps), inside, listing.documentsAround, &listing.budget}, self,
         listing.budget.limits, listing.addRow);
 }
 
-// Lists the member a level stands at as an archive or a document of its own, when it is one.
-// Returns the rows it gave; 0 when the member is to be a row itself, and then found says how that
-// row is searched.
+// Lists the member a level stands at as an archive or a document of its own, when it is one, with
+// depthLeft levels for what the member holds. Returns the rows it gave; 0 when the member is to be
+// a row itself, and then found says how that row is searched.
 size_t ListNested(MemberListing& listing, Level& level, const MemberStep& step, const std::string& caption,
                   int depthLeft, MemberFound& found) {
-    Level inner(MemberInputOf(level), level.CurrentName(), listing.budget);
+    Level inner(MemberInputOf(level), level.CurrentName(), listing.budget, false, depthLeft);
     try {
         if (inner.Open() != Level::Kind::Archive) {
             return ListDocumentMember(listing, inner, step, caption, depthLeft);
@@ -97,7 +106,7 @@ size_t ListNested(MemberListing& listing, Level& level, const MemberStep& step, 
     }
     const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
-    const size_t added = ListArchiveMembers(listing, inner, caption, depthLeft);
+    const size_t added = ListArchiveMembers(listing, inner, caption, depthLeft - inner.Cost());
     listing.steps.pop_back();
     found.emptyArchive = added == 0 && withoutFiles;
     return added;
@@ -117,7 +126,7 @@ size_t ListArchiveMembers(MemberListing& listing, Level& level, const std::strin
             const std::string memberCaption = caption + MemberSeparator + step.name;
             MemberFound found;
             if (depthLeft > 0 && !level.IsEncrypted()) {
-                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft - 1, found);
+                const size_t nested = ListNested(listing, level, step, memberCaption, depthLeft, found);
                 if (nested > 0) {
                     added += nested;
                     continue;
@@ -139,10 +148,11 @@ size_t ListArchiveMembers(MemberListing& listing, Level& level, const std::strin
 
 namespace {
 
-// Opens a file on disk as a container, once more as a compressed file alone when what it held
-// only began like an archive. Throws AppError when neither reads, and ContainerLimitError at once.
-std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
-    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget);
+// Opens a file on disk as a container, with depth levels for what it holds, once more as a
+// compressed file alone when what it held only began like an archive. Throws AppError when neither
+// reads, and ContainerLimitError at once.
+std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget, int depth) {
+    auto level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, false, depth);
     try {
         level->Open();
         return level;
@@ -150,7 +160,7 @@ std::unique_ptr<Level> OpenFileLevel(const std::string& path, Budget& budget) {
         throw;
     } catch (const AppError&) {
     }
-    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true);
+    level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), budget, true, depth);
     level->Open();
     return level;
 }
@@ -162,10 +172,10 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
     if (extractDepth > 0) {
         Budget budget{limits};
         try {
-            const std::unique_ptr<Level> level = OpenFileLevel(path, budget);
+            const std::unique_ptr<Level> level = OpenFileLevel(path, budget, extractDepth);
             if (level->Type() == Level::Kind::Archive) {
                 MemberListing listing{path, budget, addRow, {}};
-                if (ListArchiveMembers(listing, *level, path, extractDepth - 1) > 0) {
+                if (ListArchiveMembers(listing, *level, path, extractDepth - level->Cost()) > 0) {
                     return;
                 }
             } else {
@@ -175,7 +185,7 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 } else {
                     data = std::make_unique<FileSource>(path);
                 }
-                if (ListDocumentRows(*data, path, extractDepth, budget, addRow)) {
+                if (ListDocumentRows(*data, path, DocumentDepth(extractDepth, *level), budget, addRow)) {
                     return;
                 }
             }
@@ -194,13 +204,14 @@ public:
     ByteSource& Open(const std::string& path, int extractDepth, const MemberPlace* member) {
         ReleaseSources();
         if (member != nullptr && member->inDocument) {
-            m_text = ConvertUtf16ToUtf8(m_documents.Open(*member, [&] { return ArchivedDocument(*member); }));
+            m_text =
+                ConvertUtf16ToUtf8(m_documents.Open(*member, [&] { return ArchivedDocument(*member, extractDepth); }));
             return *m_text;
         }
         if (member == nullptr) {
             m_levels.clear();
             m_archive.clear();
-            OpenFile(path);
+            OpenFile(path, extractDepth);
         } else {
             OpenMember(*member, extractDepth);
         }
@@ -226,15 +237,15 @@ private:
 
     // A file listed as a row of its own: its decompressed bytes, its own bytes, or nothing when it
     // is an archive without files.
-    void OpenFile(const std::string& path) {
+    void OpenFile(const std::string& path, int extractDepth) {
         m_budget.total = 0;
-        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget);
+        std::unique_ptr<Level> level = OpenFileLevel(path, m_budget, extractDepth);
         if (level->Type() == Level::Kind::Archive) {
             if (IsArchiveWithoutFiles(*level)) {
                 m_data = std::make_unique<EmptySource>(FullPath(path));
                 return;
             }
-            level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true);
+            level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true, extractDepth);
             level->Open();
         }
         if (level->Type() == Level::Kind::Compressed) {
@@ -265,7 +276,7 @@ private:
 
     // The bytes of the archive member that holds the document the member lies in: the steps before
     // the first one of a document.
-    std::string ArchivedDocument(const MemberPlace& member) {
+    std::string ArchivedDocument(const MemberPlace& member, int extractDepth) {
         MemberPlace holder;
         holder.archive = member.archive;
         for (const MemberStep& step : member.steps) {
@@ -275,7 +286,7 @@ private:
             holder.steps.push_back(step);
         }
         // The limit for one member bounds what is held.
-        LevelSource source(StandAt(holder));
+        LevelSource source(StandAt(holder, extractDepth));
         std::string bytes;
         char block[size_t{64} << 10];
         for (size_t got; (got = source.Read(block, sizeof block)) > 0;) {
@@ -286,10 +297,11 @@ private:
 
     // The level that stands at the member, reached by reading on through the open levels when they
     // can, else by reading its archive again.
-    Level& StandAt(const MemberPlace& member) {
-        if (m_archive != member.archive) {
+    Level& StandAt(const MemberPlace& member, int extractDepth) {
+        if (m_archive != member.archive || m_depth != extractDepth) {
             m_levels.clear();
             m_archive = member.archive;
+            m_depth = extractDepth;
             m_budget.total = 0;
         }
         if (!ReachMember(member)) {
@@ -315,15 +327,16 @@ private:
         if (!member.failure.empty()) {
             throw AppError(member.failure);
         }
-        Level& holder = StandAt(member);
-        if (member.steps.size() < static_cast<size_t>(extractDepth)) {
+        Level& holder = StandAt(member, extractDepth);
+        const int depthLeft = DepthLeftUnder(m_levels.size());
+        if (depthLeft > 0) {
             // Depth remains, and the listing found no archive with files in the member: it may be
             // compressed, or an archive without files.
             if (member.emptyArchive) {
                 m_data = std::make_unique<EmptySource>(holder.CurrentName());
                 return;
             }
-            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true);
+            m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true, depthLeft);
             m_leaf->Open();
             m_data = std::make_unique<LevelSource>(*m_leaf);
             ReadAsDocument();
@@ -381,13 +394,23 @@ private:
         }
     }
 
+    // The depth left for what the members of the first count open levels hold.
+    int DepthLeftUnder(size_t count) const {
+        int depth = m_depth;
+        for (size_t k = 0; k < count; ++k) {
+            depth -= m_levels[k]->Cost();
+        }
+        return depth;
+    }
+
     void OpenLevel(size_t k) {
         std::unique_ptr<Level> level;
+        const int depth = DepthLeftUnder(k);
         if (k == 0) {
-            level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget);
+            level = std::make_unique<Level>(OpenDiskInput(m_archive), FullPath(m_archive), m_budget, false, depth);
         } else {
             Level& outer = *m_levels[k - 1];
-            level = std::make_unique<Level>(MemberInputOf(outer), outer.CurrentName(), m_budget);
+            level = std::make_unique<Level>(MemberInputOf(outer), outer.CurrentName(), m_budget, false, depth);
         }
         if (level->Open() != Level::Kind::Archive) {
             throw CannotRead(level->CurrentName(), "It is no longer an archive");
@@ -398,6 +421,7 @@ private:
     ContainerLimits m_limits;
     Budget m_budget;
     std::string m_archive;                         // the file the open levels read
+    int m_depth = 0;                               // the extract depth they were opened at
     std::vector<std::unique_ptr<Level>> m_levels;  // level k stands at a member of nesting k
     std::unique_ptr<Level> m_leaf;                 // decompresses the member or file searched
     std::unique_ptr<ByteSource> m_data;

@@ -72,11 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // expanded the members before; every other outcome must be the same.
         const bool limited =
             readOn.find("the limit for") != std::string::npos || alone.find("the limit for") != std::string::npos;
-        // Known fault, still open: around a damaged zip entry, reading on (as every pass does) and a
-        // fresh read that must pass over it can disagree on whether, and how, a row fails. Until that
-        // is mended only rows that both reads search are compared.
-        const bool eitherFailed = readOn.starts_with("\n\x01") || alone.starts_with("\n\x01");
-        if (readOn != alone && !limited && !eitherFailed) {
+        if (readOn != alone && !limited) {
             std::fprintf(stderr, "row \"%s\": reading on gives \"%s\", alone \"%s\"\n", row.path.c_str(),
                          readOn.c_str(), alone.c_str());
             std::abort();

@@ -58,6 +58,19 @@ TEST(MatchList, JoinedPartsReadAsOneList) {
             bytes += all[index].size();
         }
         EXPECT_EQ(joined.TotalBytes(), bytes);
+        // Every range, whichever segments it begins, ends or passes in.
+        for (size_t first = 0; first <= all.size(); ++first) {
+            for (size_t last = first; last <= all.size(); ++last) {
+                std::vector<std::pair<std::string, uint64_t>> visited;
+                joined.ForEachPlacedIn(first, last, [&visited](std::string_view text, uint64_t offset) {
+                    visited.emplace_back(std::string(text), offset);
+                });
+                ASSERT_EQ(visited.size(), last - first) << first << " to " << last;
+                for (size_t index = first; index < last; ++index) {
+                    EXPECT_EQ(visited[index - first], std::make_pair(all[index], OffsetOf(index))) << index;
+                }
+            }
+        }
     }
     EXPECT_FALSE(ListOf({"a", "b"}) == ListOf({"ab"}));
     EXPECT_FALSE(ListOf({"a"}) == ListOf({"a", ""}));

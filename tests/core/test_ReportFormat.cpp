@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DecimalDigits.h"
 #include "core/JsonLinesReport.h"
 #include "core/ReportFormat.h"
 #include "core/TextCsvReport.h"
@@ -43,6 +44,22 @@ TEST(ReportFormats, MatchesOfEveryShortLengthComeOutWhole) {
         expected += match + "\n";
     }
     EXPECT_EQ(BuildReport(ReportFormat::Matches, {row}), expected);
+}
+
+// Numbers on both sides of every change in their count of digits, up to the largest, come out as
+// the standard library writes them.
+TEST(WriteDecimal, AgreesWithTheStandardLibrary) {
+    std::vector<uint64_t> values = {0, UINT64_MAX};
+    for (uint64_t power = 1; power <= UINT64_MAX / 10; power *= 10) {
+        for (const uint64_t near : {power - 1, power, power + 1, 2 * power - 1, 9 * power + 7}) {
+            values.push_back(near);
+        }
+    }
+    values.push_back(10 * (UINT64_MAX / 10));
+    for (const uint64_t value : values) {
+        char text[kMostDecimalDigits + 1];
+        EXPECT_EQ(std::string(text, WriteDecimal(text, value)), std::to_string(value));
+    }
 }
 
 TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {

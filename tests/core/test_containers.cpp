@@ -23,6 +23,7 @@ using testing::MakeContainer;
 using testing::Member;
 using testing::SearchAtDepth;
 using testing::Searched;
+using testing::SearchRow;
 using testing::TempDir;
 using testing::Utf16;
 
@@ -427,6 +428,115 @@ TEST(ContainerFaults, RestOfACutArchiveNamesTheArchive) {
     EXPECT_EQ(rows[0], (Searched{path + "!/one.txt", Links({"one"}), ""}));
     EXPECT_EQ(rows[1].caption, path);
     EXPECT_TRUE(rows[1].error.starts_with("Cannot read file \"" + path + "\". ")) << rows[1].error;
+}
+
+// Each row of the file at path searched with a reader of its own, as a row searched alone is.
+std::vector<Searched> SearchEachAlone(const std::string& path, int depth) {
+    std::vector<Searched> searched;
+    for (ResultRow& row : ListRows(path, depth)) {
+        ContainerReader own;
+        searched.push_back(SearchRow(std::move(row), own));
+    }
+    return searched;
+}
+
+TEST(ContainerRows, EachLayerOfCompressionIsOneLevel) {
+    const TempDir dir;
+    const std::string tarGz = MakeContainer(Kind::TarGz, {{"a.txt", LinkText("a")}});
+    const std::string stacked = dir.Write("t.tar.gz.gz", MakeContainer(Kind::Gzip, {{"data", tarGz}}));
+    const std::string text = dir.Write(
+        "z.gz.bz2.xz",
+        MakeContainer(
+            Kind::Xz,
+            {{"data", MakeContainer(Kind::Bzip2, {{"data", MakeContainer(Kind::Gzip, {{"data", LinkText("z")}})}})}}));
+    const std::string zip = dir.Write("outer.zip", MakeContainer(Kind::Zip, {{"t.tar.gz.gz", testing::ReadAll(stacked)},
+                                                                             {"after.txt", LinkText("after")}}));
+    const std::string mailbox = dir.Write(
+        "box.gz.gz",
+        MakeContainer(Kind::Gzip, {{"data", MakeContainer(Kind::Gzip, {{"data",
+                                                                        "From a@b.example Sat Jan  1 00:00:00 2000\n"
+                                                                        "From: a@b.example\nSubject: s\n\n" +
+                                                                            LinkText("m")}})}}));
+    const struct {
+        std::string path;
+        int depth;
+        std::vector<Searched> rows;
+    } cases[] = {
+        // One gzip layer undone: the row is the .tar.gz, under the file's own caption.
+        {stacked, 1, {{stacked, {}, ""}}},
+        {stacked, 2, {{stacked + "!/a.txt", Links({"a"}), ""}}},
+        {stacked, 5, {{stacked + "!/a.txt", Links({"a"}), ""}}},
+        {text, 2, {{text, {}, ""}}},
+        {text, 3, {{text, Links({"z"}), ""}}},
+        {zip, 2, {{zip + "!/t.tar.gz.gz", {}, ""}, {zip + "!/after.txt", Links({"after"}), ""}}},
+        {zip, 3, {{zip + "!/t.tar.gz.gz!/a.txt", Links({"a"}), ""}, {zip + "!/after.txt", Links({"after"}), ""}}},
+        // The last layer and the mailbox in it are one level, as a .tar.gz is.
+        {mailbox, 1, {{mailbox, {}, ""}}},
+        {mailbox, 2, {{mailbox + "!/1", Links({"m"}), ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at depth " + std::to_string(c.depth));
+        EXPECT_EQ(SearchAtDepth(c.path, c.depth), c.rows);
+        EXPECT_EQ(SearchEachAlone(c.path, c.depth), c.rows);
+    }
+    // What the row at depth 1 holds is the .tar.gz, byte for byte; so is the member's at depth 2.
+    ContainerReader reader;
+    EXPECT_EQ(velmora::ReadAll(reader.Open(stacked, 1, nullptr)), tarGz);
+    const std::vector<ResultRow> members = ListRows(zip, 2);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(velmora::ReadAll(reader.Open(zip, 2, members[0].member.get())), tarGz);
+}
+
+uint32_t LittleEndian32(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    }
+    return value;
+}
+
+void SetLittleEndian32(std::string& bytes, size_t at, uint32_t value) {
+    for (size_t i = 0; i < 4; ++i) {
+        bytes[at + i] = static_cast<char>(value >> (8 * i));
+    }
+}
+
+TEST(ContainerFaults, ReadingOnAndReadingAloneAgreeAroundADamagedZipEntry) {
+    const TempDir dir;
+    // Sizes in the local headers, as a writer that can seek gives them; deflated members.
+    Shell(dir,
+          "python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w', zipfile.ZIP_DEFLATED); "
+          "[z.writestr(n + '.txt', 'see http://' + n + '.example/ here\\n') for n in 'abc']; z.close()\"");
+    std::string zip = testing::ReadAll(dir / "made.zip");
+    // The first member claims its compressed bytes run on over the whole second member, and the
+    // central directory cannot be found: reading its bytes to their end finds b.txt after it,
+    // passing over it by its size would find c.txt.
+    const size_t second = zip.find("PK\x03\x04", 4);
+    const size_t third = zip.find("PK\x03\x04", second + 4);
+    ASSERT_NE(third, std::string::npos);
+    SetLittleEndian32(zip, 18, LittleEndian32(zip, 18) + static_cast<uint32_t>(third - second));
+    zip[zip.rfind("PK\x05\x06") + 3] = '\x07';
+    const std::string onDisk = dir.Write("long.zip", zip);
+    const std::string inTar = dir.Write("long.tar", MakeContainer(Kind::Tar, {{"long.zip", zip}}));
+    const std::string gzipped = dir.Write("long.zip.gz", MakeContainer(Kind::Gzip, {{"data", zip}}));
+    const struct {
+        std::string path;
+        int depth;
+        std::string prefix;  // of the members' captions
+    } cases[] = {{onDisk, 1, onDisk + "!/"},
+                 {onDisk, 3, onDisk + "!/"},
+                 {inTar, 2, inTar + "!/long.zip!/"},
+                 {gzipped, 1, gzipped + "!/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " at depth " + std::to_string(c.depth));
+        const std::vector<Searched> readOn = SearchAtDepth(c.path, c.depth);
+        ASSERT_EQ(readOn.size(), 3u) << ::testing::PrintToString(readOn);
+        EXPECT_EQ(readOn[0].caption, c.prefix + "a.txt");
+        EXPECT_TRUE(readOn[0].error.starts_with("Cannot read file \"" + c.prefix + "a.txt\". ")) << readOn[0];
+        EXPECT_EQ(readOn[1], (Searched{c.prefix + "b.txt", Links({"b"}), ""}));
+        EXPECT_EQ(readOn[2], (Searched{c.prefix + "c.txt", Links({"c"}), ""}));
+        EXPECT_EQ(SearchEachAlone(c.path, c.depth), readOn);
+    }
 }
 
 }  // namespace
