@@ -101,17 +101,15 @@ VELMORA_DEFINE_RUN_SCAN(FindAvx2Runs, VELMORA_AVX2, __m256i, 32, _mm256_set1_epi
 
 // The instance for the set's number of runs.
 template <std::size_t... Runs>
-std::size_t FindSse2(const ByteSet& set, const char* data, std::size_t size, std::index_sequence<Runs...>) {
-    using Find = std::size_t (*)(const ByteSet&, const char*, std::size_t);
-    static constexpr Find kByRuns[] = {&FindSse2Runs<Runs + 1>...};
-    return kByRuns[set.Ranges().size() - 1](set, data, size);
+ByteSetScanner::FindFn Sse2For(const ByteSet& set, std::index_sequence<Runs...>) {
+    static constexpr ByteSetScanner::FindFn kByRuns[] = {&FindSse2Runs<Runs + 1>...};
+    return kByRuns[set.Ranges().size() - 1];
 }
 
 template <std::size_t... Runs>
-std::size_t FindAvx2(const ByteSet& set, const char* data, std::size_t size, std::index_sequence<Runs...>) {
-    using Find = std::size_t (*)(const ByteSet&, const char*, std::size_t);
-    static constexpr Find kByRuns[] = {&FindAvx2Runs<Runs + 1>...};
-    return kByRuns[set.Ranges().size() - 1](set, data, size);
+ByteSetScanner::FindFn Avx2For(const ByteSet& set, std::index_sequence<Runs...>) {
+    static constexpr ByteSetScanner::FindFn kByRuns[] = {&FindAvx2Runs<Runs + 1>...};
+    return kByRuns[set.Ranges().size() - 1];
 }
 
 #endif
@@ -127,26 +125,43 @@ ScanWidth BestScanWidth() {
 #endif
 }
 
-std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, ScanWidth width) {
+namespace {
+
+std::size_t FindNone(const ByteSet&, const char*, std::size_t size) {
+    return size;
+}
+
+// The code that finds set with vectors of width, where the processor runs them.
+ByteSetScanner::FindFn FinderFor(const ByteSet& set, ScanWidth width) {
     if (set.Empty()) {
-        return size;
+        return &FindNone;
     }
 #ifdef VELMORA_X86_64
     if (set.Ranges().size() <= kMostVectorRanges) {
         if (width == ScanWidth::Avx2) {
-            return FindAvx2(set, data, size, std::make_index_sequence<kMostVectorRanges>{});
+            return Avx2For(set, std::make_index_sequence<kMostVectorRanges>{});
         }
         if (width == ScanWidth::Sse2) {
-            return FindSse2(set, data, size, std::make_index_sequence<kMostVectorRanges>{});
+            return Sse2For(set, std::make_index_sequence<kMostVectorRanges>{});
         }
     }
 #endif
     (void)width;
-    return FindPortable(set, data, size);
+    return &FindPortable;
+}
+
+}  // namespace
+
+std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, ScanWidth width) {
+    return FinderFor(set, width)(set, data, size);
 }
 
 std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size) {
     return FindByteOf(set, data, size, BestScanWidth());
 }
+
+ByteSetScanner::ByteSetScanner() : m_find(&FindNone) {}
+
+ByteSetScanner::ByteSetScanner(ByteSet set, ScanWidth width) : m_set(std::move(set)), m_find(FinderFor(m_set, width)) {}
 
 }  // namespace velmora

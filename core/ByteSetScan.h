@@ -45,4 +45,22 @@ ScanWidth BestScanWidth();
 std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size);
 std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, ScanWidth width);
 
+// A set with the code that finds it picked once, for a search that looks for it at every place a
+// match may begin: as FindByteOf, without choosing the code at each call.
+class ByteSetScanner {
+public:
+    using FindFn = std::size_t (*)(const ByteSet& set, const char* data, std::size_t size);
+
+    // Finds nothing.
+    ByteSetScanner();
+    explicit ByteSetScanner(ByteSet set, ScanWidth width = BestScanWidth());
+
+    bool Empty() const { return m_set.Empty(); }
+    std::size_t Find(const char* data, std::size_t size) const { return m_find(m_set, data, size); }
+
+private:
+    ByteSet m_set;
+    FindFn m_find;
+};
+
 }  // namespace velmora

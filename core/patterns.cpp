@@ -162,7 +162,7 @@ public:
         if (startScanAllowed && StartScanKeepsMatches(pattern)) {
             std::optional<MatchStart> start = MatchStartBytes(m_code.get(), LocaleTables());
             if (ScanForStartBytes(start)) {
-                m_startBytes = std::move(start->bytes);
+                m_startBytes = ByteSetScanner(std::move(start->bytes));
                 m_anchoredCode = CompileOrThrow(pattern, PCRE2_ANCHORED);
             }
         }
@@ -223,7 +223,7 @@ private:
     int MatchFromStartByte(PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
         const auto* bytes = reinterpret_cast<const char*>(subject);
         for (;;) {
-            start += FindByteOf(m_startBytes, bytes + start, length - start);
+            start += m_startBytes.Find(bytes + start, length - start);
             if (start >= length) {
                 return PCRE2_ERROR_NOMATCH;
             }
@@ -282,7 +282,7 @@ private:
     std::unique_ptr<pcre2_match_context, MatchContextDeleter> m_matchContext;
     // With a table of first bytes: the pattern compiled to match only where a search tries it.
     CodePointer m_anchoredCode;
-    ByteSet m_startBytes;
+    ByteSetScanner m_startBytes;
     bool m_jitAllowed;
     bool m_startScanAllowed;
     bool m_useJit = false;

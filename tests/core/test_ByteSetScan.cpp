@@ -163,7 +163,9 @@ TEST(FindByteOf, EmptySetFindsNothing) {
     const std::string text(100, 'a');
     for (const ScanWidth width : Widths()) {
         EXPECT_EQ(FindByteOf(ByteSet{}, text.data(), text.size(), width), text.size());
+        EXPECT_EQ(ByteSetScanner(ByteSet{}, width).Find(text.data(), text.size()), text.size());
     }
+    EXPECT_EQ(ByteSetScanner().Find(text.data(), text.size()), text.size());
 }
 
 }  // namespace
