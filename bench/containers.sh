@@ -11,8 +11,9 @@
 # with its peak memory, the archives that used to cost most: 2,000 encrypted members in a zip,
 # 10,000 truncated .gz members in a .tar.gz at depth 2, and one line of 900 MB in a .gz
 # (faults.md beside the table). Last, documents.md: a mailbox of 10,000 messages, a PDF file of
-# 1,000 pages and a web archive of 100 MB (gzipped record by record), each against the pipeline a
-# user would write (rg on the mailbox, pdftotext into rg, zcat into rg), with peak memory.
+# 1,000 pages, a web archive of 100 MB (gzipped record by record) and a message of 400,000 nested
+# parts (23 MB), each against the pipeline a user would write (rg on the mailbox and the message,
+# pdftotext into rg, zcat into rg), with peak memory.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -164,7 +165,7 @@ echo
 cat "$fault_table"
 # The documents: made once and kept beside the packed tree.
 documents=$corpus/documents
-if [[ ! -f "$documents/.complete" ]]; then
+if [[ ! -f "$documents/.complete" || ! -f "$documents/nested.eml" ]]; then
   echo "== Writing the documents into $documents"
   rm -rf "$documents"
   mkdir -p "$documents"
@@ -191,6 +192,8 @@ PDF of 1,000 pages|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/
 PDF of 1,000 pages|pdftotext, rg|pdftotext $documents/pages.pdf - | rg $rg_opts '$http_rg'
 web archive of 100 MB|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/site.warc.gz
 web archive of 100 MB|zcat, rg|zcat $documents/site.warc.gz | rg $rg_opts '$http_rg'
+message of 400,000 nested parts|velmora-extract -d 1|$velmora -d 1 -f matches -j1 $documents/nested.eml
+message of 400,000 nested parts|rg|rg $rg_opts '$http_rg' $documents/nested.eml
 DOCUMENTS
 document_table=$results/documents.md
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # Writes the documents that bench/containers.sh times, into the folder named first: a mailbox of
-# 10,000 messages, a PDF file of 1,000 pages and a web archive of about 100 MB, gzipped record by
-# record. Each holds links that a plain text search of its decoded form finds too, so that every
+# 10,000 messages, a PDF file of 1,000 pages, a web archive of about 100 MB, gzipped record by
+# record, and a message of 400,000 nested parts. Each holds links that a plain text search of its decoded form finds too, so that every
 # tool's matches can be compared. Needs Debian's python3 with python3-cairo.
 import gzip
 import os
@@ -60,9 +60,19 @@ def web_archive(path, rng):
             number += 1
 
 
+def nested_message(path, depth=400000):
+    """A message of depth nested multiparts (about 23 MB), its one link in the innermost part."""
+    with open(path, 'wb') as out:
+        out.write(b'From: a@example.org\nTo: b@example.org\nSubject: deep\nMIME-Version: 1.0\n')
+        for level in range(depth):
+            out.write(b'Content-Type: multipart/mixed; boundary="b%d"\n\n--b%d\n' % (level, level))
+        out.write(b'Content-Type: text/plain\n\nhttp://innermost.example/part\n')
+
+
 if __name__ == '__main__':
     folder = sys.argv[1]
     rng = random.Random(1)
     mailbox(os.path.join(folder, 'messages.mbox'), rng)
     pdf(os.path.join(folder, 'pages.pdf'), rng)
     web_archive(os.path.join(folder, 'site.warc.gz'), rng)
+    nested_message(os.path.join(folder, 'nested.eml'))

@@ -14,6 +14,9 @@ namespace velmora {
 struct MemberStep {
     std::size_t index = 0;
     std::string name;
+    // The step counts a message of a mailbox, an attachment of a message or a record of a web
+    // archive, not an entry of an archive.
+    bool inDocument = false;
 };
 
 // Where a member row's bytes lie: the archive file on disk and the member's step at each level of
@@ -26,9 +29,14 @@ struct MemberPlace {
     // A failure the listing met that stands for this row, which its search raises without reading:
     // the rest of an archive that could not be listed to its end, or a nested archive past a limit.
     std::string failure;
-    // The member lies in a mailbox, a message or a web archive, not in an archive: its one step
-    // (two for a message's attachment in a mailbox) counts its message, attachment or record.
+    // One of the steps lies in a mailbox, a message or a web archive.
     bool inDocument = false;
+    // The levels of depth left beyond the member: while there are any, a member that is compressed
+    // is decompressed, and one that is a PDF file or a message is searched as its text.
+    int depthLeft = 0;
+    // The member is a message inside too many documents to open: its text holds that of every
+    // message it forwards.
+    bool wholeMessage = false;
 };
 
 // A row that a file gives at an extract depth: the file itself (no member), or one member.

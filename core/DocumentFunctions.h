@@ -20,10 +20,13 @@ public:
     // One attachment: its name (empty when the message gives none) and its decoded bytes. False
     // when the rest of the message is not wanted.
     virtual bool Attachment(std::string_view name, std::string_view bytes) = 0;
+    // Whether a message forwarded whole gives its header fields and text parts as text of this
+    // one, its attachments as this one's, rather than being an attachment itself.
+    virtual bool ForwardedAsText() const { return false; }
 };
 
 // The version the module and the search must agree on, raised whenever the table changes.
-inline constexpr int DocumentFunctionsVersion = 2;
+inline constexpr int DocumentFunctionsVersion = 3;
 
 struct DocumentFunctions {
     int version = DocumentFunctionsVersion;

@@ -1,11 +1,13 @@
 #include "core/DocumentRows.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <utility>
 
 #include "core/MailMessage.h"
 #include "core/Mailbox.h"
+#include "core/MemberListing.h"
 #include "core/PdfText.h"
 #include "core/WebArchive.h"
 #include "fileio/AppError.h"
@@ -14,6 +16,10 @@
 namespace velmora {
 
 namespace {
+
+// As many layers of compression as bytes hold: the listing found a document or archive under all
+// it undid.
+constexpr int kEveryLayer = std::numeric_limits<int>::max();
 
 std::string Megabytes(uint64_t bytes) {
     return std::to_string(bytes >> 20) + " MB";
@@ -35,16 +41,6 @@ std::string ReadWithin(ByteSource& source, const ContainerLimits& limits) {
     return bytes;
 }
 
-std::shared_ptr<const MemberPlace> DocumentPlace(const std::string& path, std::vector<MemberStep> steps,
-                                                 std::string failure = {}) {
-    auto place = std::make_shared<MemberPlace>();
-    place->archive = path;
-    place->steps = std::move(steps);
-    place->failure = std::move(failure);
-    place->inDocument = true;
-    return place;
-}
-
 // Bytes in memory as the input of a level that decompresses them.
 class MemoryInput final : public Input {
 public:
@@ -63,143 +59,165 @@ private:
 
 // What the listing of a document's rows needs at every step.
 struct DocumentListing {
-    const std::string& path;
+    const DocumentAt& place;
     const ContainerLimits& limits;
     const std::function<void(ContainerRow)>& addRow;
-    int extractDepth;
+    Budget& budget;  // what is expanded inside the document's attachments counts here
 };
 
-// Lists the files of an attachment that is an archive as rows of their own, at the steps of the
-// attachment; 0 when it is no archive with files.
-size_t ListAttachedArchive(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
-                           const std::vector<MemberStep>& steps) {
-    Budget budget{listing.limits};
-    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), budget, false, listing.extractDepth - 1);
-    size_t added = 0;
+std::vector<MemberStep> StepsTo(const std::vector<MemberStep>& before, size_t index, const std::string& name) {
+    std::vector<MemberStep> steps = before;
+    steps.push_back({index, name, true});
+    return steps;
+}
+
+// Lists an attachment as an archive or a document of its own, at its steps, when it is one while
+// depth remains; 0 when it is a row itself.
+size_t ListAttachedContainer(const DocumentListing& listing, std::string_view bytes, const std::string& caption,
+                             const std::vector<MemberStep>& steps) {
+    const int depthLeft = listing.place.depthLeft;  // for what the attachment holds
+    Level level(std::make_unique<MemoryInput>(bytes), FullPath(caption), listing.budget, false, depthLeft);
     try {
         if (level.Open() != Level::Kind::Archive) {
-            return 0;
+            LevelSource data(level);
+            // The document and the last layer of compression it lies under take one level.
+            const ContainerRow self{caption, NewMemberPlace(listing.place.archive, steps, depthLeft)};
+            const int inside = depthLeft - std::max(level.Cost(), 1);
+            return ListDocumentRowsAt(
+                data,
+                {listing.place.archive, caption, steps, inside, listing.place.documentsAround + 1, &listing.budget},
+                self, listing.limits, listing.addRow);
         }
-        for (bool more = level.AtEntry(); more; more = level.Next()) {
-            if (level.IsRegularFile()) {
-                std::vector<MemberStep> inner = steps;
-                inner.push_back({level.Index(), level.EntryName()});
-                listing.addRow(
-                    {caption + MemberSeparator + level.EntryName(), DocumentPlace(listing.path, std::move(inner))});
-                ++added;
-            }
-        }
-    } catch (const AppError& error) {
-        if (added > 0) {
-            // The rest cannot be listed: one row stands for it, as for an archive on disk.
-            std::vector<MemberStep> inner = steps;
-            inner.push_back({level.Index() + 1, ""});
-            listing.addRow({caption, DocumentPlace(listing.path, std::move(inner), error.what())});
-            ++added;
-        }
+        MemberListing members{listing.place.archive, listing.budget, listing.addRow, steps,
+                              listing.place.documentsAround + 1};
+        return ListArchiveMembers(members, level, caption, depthLeft - level.Cost());
+    } catch (const AppError&) {
+        return 0;  // bytes that only begin like an archive, or that cannot be read: searched as they are
     }
-    return added;
 }
 
 // Lists the attachments of a message whose own row is caption, at the steps before; an attachment
-// that is an archive gives its files while depth remains.
+// that is an archive or a document gives its own rows while depth remains.
 void ListAttachments(const DocumentListing& listing, const std::string& message, const std::string& caption,
                      const std::vector<MemberStep>& before) {
     ReadMailMessage(message, caption, nullptr, [&](size_t index, const std::string& name, std::string_view bytes) {
-        std::vector<MemberStep> steps = before;
-        steps.push_back({index, name});
+        std::vector<MemberStep> steps = StepsTo(before, index, name);
         const std::string attached = caption + MemberSeparator + name;
-        if (listing.extractDepth < 2 || ListAttachedArchive(listing, bytes, attached, steps) == 0) {
-            listing.addRow({attached, DocumentPlace(listing.path, std::move(steps))});
+        if (listing.place.depthLeft == 0 || ListAttachedContainer(listing, bytes, attached, steps) == 0) {
+            listing.addRow(
+                {attached, NewMemberPlace(listing.place.archive, std::move(steps), listing.place.depthLeft)});
         }
         return true;
     });
 }
 
-// Lists the messages of a mailbox; returns how many rows it gave, counting the next index in next.
-size_t ListMailbox(ByteSource& data, const DocumentListing& listing, size_t& next) {
-    const std::string& path = listing.path;
-    const ContainerLimits& limits = listing.limits;
-    const std::function<void(ContainerRow)>& addRow = listing.addRow;
-    MailboxReader mailbox(data, limits.memberBytes);
+// Lists the messages of a mailbox, counting the next index in next.
+void ListMailbox(ByteSource& data, const DocumentListing& listing, size_t& next) {
+    const DocumentAt& place = listing.place;
+    MailboxReader mailbox(data, listing.limits.memberBytes);
     std::string message;
     bool tooLong = false;
-    size_t rows = 0;
     for (; mailbox.Next(message, true, tooLong); ++next) {
         const std::string number = std::to_string(next + 1);
-        const std::string caption = path + MemberSeparator + number;
+        const std::string caption = place.caption + MemberSeparator + number;
+        std::vector<MemberStep> steps = StepsTo(place.steps, next, number);
         if (tooLong) {
-            addRow({caption, DocumentPlace(path, {{next, number}}, TooLong(FullPath(caption), limits).what())});
-            ++rows;
+            listing.addRow({caption, NewMemberPlace(place.archive, std::move(steps), place.depthLeft,
+                                                    TooLong(FullPath(caption), listing.limits).what())});
             continue;
         }
-        addRow({caption, DocumentPlace(path, {{next, number}})});
-        ++rows;
+        listing.addRow({caption, NewMemberPlace(place.archive, steps, place.depthLeft)});
         try {
-            ListAttachments(listing, message, caption, {{next, number}});
+            ListAttachments(listing, message, caption, steps);
         } catch (const AppError&) {
             // The message's own row meets the failure when it is searched.
         }
     }
-    return rows;
 }
 
-size_t ListWebArchive(ByteSource& data, const std::string& path, const ContainerLimits& limits,
-                      const std::function<void(ContainerRow)>& addRow, size_t& next) {
-    WarcReader archive(data, FullPath(path), limits.memberBytes);
+void ListWebArchive(ByteSource& data, const DocumentListing& listing, size_t& next) {
+    const DocumentAt& place = listing.place;
+    WarcReader archive(data, FullPath(place.caption), listing.limits.memberBytes);
     WarcRecord record;
-    size_t rows = 0;
     for (; archive.Next(record, false); ++next) {
         if (IsSearchedRecord(record)) {
             const std::string name = record.targetUri.empty() ? "record-" + std::to_string(next + 1) : record.targetUri;
-            addRow({path + MemberSeparator + name, DocumentPlace(path, {{next, name}})});
-            ++rows;
+            listing.addRow({place.caption + MemberSeparator + name,
+                            NewMemberPlace(place.archive, StepsTo(place.steps, next, name), place.depthLeft)});
         }
     }
-    return rows;
 }
 
 }  // namespace
 
-bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, const ContainerLimits& limits,
-                      const std::function<void(ContainerRow)>& addRow) {
-    const DocumentListing listing{path, limits, addRow, extractDepth};
+size_t ListDocumentRowsAt(ByteSource& data, const DocumentAt& place, const ContainerRow& self,
+                          const ContainerLimits& limits, const std::function<void(ContainerRow)>& addRow) {
+    HeadSource head(data, DocumentHeadBytes);
+    const DocumentKind kind = RecogniseDocument(head.Head());
+    if (kind != DocumentKind::Message && kind != DocumentKind::Mailbox && kind != DocumentKind::WebArchive) {
+        return 0;
+    }
+    if (place.documentsAround >= MostNestedDocuments && self.member) {
+        // Read whole, as one text.
+        auto alone = std::make_shared<MemberPlace>(*self.member);
+        alone->wholeMessage = true;
+        addRow({self.caption, std::move(alone)});
+        return 1;
+    }
     size_t rows = 0;
+    const std::function<void(ContainerRow)> counted = [&](ContainerRow row) {
+        addRow(std::move(row));
+        ++rows;
+    };
+    Budget own{limits};
+    const DocumentListing listing{place, limits, counted, place.budget != nullptr ? *place.budget : own};
     size_t next = 0;
     std::string failure;
     try {
-        HeadSource head(data, DocumentHeadBytes);
-        switch (RecogniseDocument(head.Head())) {
+        switch (kind) {
             case DocumentKind::Message: {
                 const std::string message = ReadWithin(head, limits);
-                addRow({path, nullptr});
+                counted(self);
                 try {
-                    ListAttachments(listing, message, path, {});
+                    ListAttachments(listing, message, place.caption, place.steps);
                 } catch (const AppError&) {
                     // The message's own row meets the failure when it is searched.
                 }
-                return true;
+                return rows;
             }
             case DocumentKind::Mailbox:
-                rows = ListMailbox(head, listing, next);
-                return rows > 0;
-            case DocumentKind::WebArchive:
-                rows = ListWebArchive(head, path, limits, addRow, next);
-                return rows > 0;
+                ListMailbox(head, listing, next);
+                return rows;
             default:
-                return false;
+                ListWebArchive(head, listing, next);
+                return rows;
         }
     } catch (const AppError& error) {
         failure = error.what();
     } catch (const std::bad_alloc&) {
-        failure = FormatNoMemoryToSearch(FullPath(path));
+        failure = FormatNoMemoryToSearch(FullPath(place.caption));
     }
     // Also when nothing could be listed: a damaged mailbox or web archive is an error, not raw bytes.
-    addRow({path, DocumentPlace(path, {{next + 1, ""}}, failure)});
+    counted(
+        {place.caption, NewMemberPlace(place.archive, StepsTo(place.steps, next + 1, ""), place.depthLeft, failure)});
+    return rows;
+}
+
+bool ListDocumentRows(ByteSource& data, const std::string& path, int extractDepth, Budget& budget,
+                      const std::function<void(ContainerRow)>& addRow) {
+    try {
+        return ListDocumentRowsAt(data, {path, path, {}, extractDepth - 1, 0, &budget}, {path, nullptr}, budget.limits,
+                                  addRow) > 0;
+    } catch (const AppError& error) {
+        addRow({path, NewMemberPlace(path, {{1, "", true}}, 0, error.what())});
+    } catch (const std::bad_alloc&) {
+        addRow({path, NewMemberPlace(path, {{1, "", true}}, 0, FormatNoMemoryToSearch(FullPath(path)))});
+    }
     return true;
 }
 
-std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, const ContainerLimits& limits) {
+std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, const ContainerLimits& limits,
+                                           bool wholeMessage) {
     switch (RecogniseDocument(data.Head())) {
         case DocumentKind::Pdf:
             if (descriptor >= 0) {
@@ -208,7 +226,11 @@ std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, con
             return std::make_unique<PdfTextSource>(ReadWithin(data, limits), data.Name(), limits.memberBytes);
         case DocumentKind::Message: {
             std::string text;
-            ReadMailMessage(ReadWithin(data, limits), data.Name(), &text, {});
+            if (wholeMessage) {
+                text = WholeMessageText(ReadWithin(data, limits), data.Name());
+            } else {
+                ReadMailMessage(ReadWithin(data, limits), data.Name(), &text, {});
+            }
             return std::make_unique<StringSource>(std::move(text), data.Name());
         }
         default:
@@ -216,43 +238,84 @@ std::unique_ptr<ByteSource> DocumentTextOf(HeadSource& data, int descriptor, con
     }
 }
 
+namespace {
+
+// What identifies the container that the first count steps of member reach.
+std::string KeyOf(const MemberPlace& member, size_t count) {
+    std::string key = member.archive;
+    for (size_t k = 0; k < count; ++k) {
+        const MemberStep& step = member.steps[k];
+        key += '\0' + std::to_string(step.index) + (step.inDocument ? 'd' : 'a') + step.name;
+    }
+    return key;
+}
+
+// What messages call what the first count steps of member reach.
+std::string NameOf(const MemberPlace& member, size_t count) {
+    std::string name = FullPath(member.archive);
+    for (size_t k = 0; k < count; ++k) {
+        name += MemberSeparator + member.steps[k].name;
+    }
+    return name;
+}
+
+}  // namespace
+
+// Reads one document, the file on disk or bytes held, and what lies inside its items: an archive
+// attached to a message, read from memory, or a document inside an item, read by a state of its own.
 class DocumentMembers::State {
 public:
-    explicit State(const ContainerLimits& limits) : m_limits(limits), m_budget{m_limits} {}
+    explicit State(const ContainerLimits& limits) : m_limits(limits), m_ownBudget{m_limits}, m_budget(m_ownBudget) {}
+    // A state for a document inside another's item, whose reads count towards the other's.
+    State(const ContainerLimits& limits, Budget& shared) : m_limits(limits), m_ownBudget{m_limits}, m_budget(shared) {}
 
-    ByteSource& Open(const MemberPlace& member, int extractDepth) {
+    // Opens the member whose steps from `from` on lie in the document: the file on disk when
+    // documentBytes is empty, else the bytes it gives.
+    ByteSource& Open(const MemberPlace& member, size_t from, const std::function<std::string()>& documentBytes) {
         Release();
         if (!member.failure.empty()) {
             throw AppError(member.failure);
         }
-        if (member.steps.empty()) {
+        if (member.steps.size() <= from) {
             throw CannotRead(FullPath(member.archive), "It is no longer a mailbox, message or web archive");
         }
-        std::string name = FullPath(member.archive);
-        for (const MemberStep& step : member.steps) {
-            name += MemberSeparator + step.name;
+        if (m_key != KeyOf(member, from)) {
+            Close();
+            m_inMemory = static_cast<bool>(documentBytes);
+            if (m_inMemory) {
+                m_memory = documentBytes();
+            }
+            OpenDocument(member, from);
         }
-        const MemberStep* inArchive = Reach(member, name, extractDepth);
-        if (inArchive != nullptr) {
-            OpenAttachedMember(*inArchive, name.substr(0, name.size() - inArchive->name.size() - 2));
+        // The last row's item holds a document that reads on to this row's.
+        const size_t inner = InnerDocumentStep(member, from);
+        if (m_child && inner < member.steps.size() && m_childKey == KeyOf(member, inner)) {
+            return m_child->Open(member, inner, {});
+        }
+        m_child.reset();
+        m_childKey.clear();
+        const std::string name = NameOf(member, member.steps.size());
+        const size_t next = from + Reach(member, from, name);
+        if (next < member.steps.size()) {
+            OpenInside(member, next);
             return *m_out;
         }
         m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), name);
         m_out = m_held.get();
-        if (m_depth >= 2) {
-            LeafOf(name);
+        if (member.depthLeft > 0) {
+            LeafOf(name, member);
         }
         return *m_out;
     }
 
     void Close() {
         Release();
-        m_file.clear();
-        m_mailbox.reset();
-        m_archive.reset();
-        m_head.reset();
-        m_source.reset();
-        m_level.reset();
+        m_child.reset();
+        m_childKey.clear();
+        m_key.clear();
+        m_memory.clear();
+        m_inMemory = false;
+        CloseReaders();
     }
 
 private:
@@ -262,13 +325,37 @@ private:
         m_leafHead.reset();
         m_leafSource.reset();
         m_leaf.reset();
+        m_inner.clear();
         m_held.reset();
     }
 
+    void CloseReaders() {
+        m_mailbox.reset();
+        m_archive.reset();
+        m_head.reset();
+        m_source.reset();
+        m_level.reset();
+    }
+
+    // How many steps an item of this document takes: a message of a mailbox and its attachment two.
+    size_t StepsOfItem(const MemberPlace& member, size_t from) const {
+        return m_kind == DocumentKind::Mailbox && from + 1 < member.steps.size() ? 2 : 1;
+    }
+
+    // The first step of a document inside the item at from, past an archive inside it; the end of
+    // the steps when there is none.
+    size_t InnerDocumentStep(const MemberPlace& member, size_t from) const {
+        size_t step = from + StepsOfItem(member, from);
+        while (step < member.steps.size() && !member.steps[step].inDocument) {
+            ++step;
+        }
+        return step;
+    }
+
     // Searches a member's bytes as their decompressed bytes, and as the text of a PDF file or message.
-    void LeafOf(const std::string& name) {
-        m_leaf =
-            std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true, m_depth - 1);
+    void LeafOf(const std::string& name, const MemberPlace& member) {
+        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), name, m_budget, true,
+                                         member.depthLeft);
         ByteSource* data = m_held.get();
         try {
             if (m_leaf->Open() == Level::Kind::Compressed) {
@@ -281,48 +368,53 @@ private:
             // Bytes that only begin like a compressed file are searched as they are.
         }
         m_leafHead = std::make_unique<HeadSource>(*data, DocumentHeadBytes);
-        m_text = DocumentTextOf(*m_leafHead, -1, m_limits);
+        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, member.wholeMessage);
         m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 
-    // Opens the document's file again from its start, at an extract depth.
-    void OpenFile(const std::string& path, int extractDepth) {
-        Close();
-        m_budget.total = 0;
-        m_level = std::make_unique<Level>(OpenDiskInput(path), FullPath(path), m_budget, true, extractDepth);
-        m_openDepth = extractDepth;
-        const Level::Kind kind = m_level->Open();
-        // The last layer of compression and the document are one level.
-        m_depth = extractDepth - std::max(m_level->Layers() - 1, 0);
-        if (kind == Level::Kind::Compressed) {
+    // Opens the document again from its start.
+    void OpenDocument(const MemberPlace& member, size_t from) {
+        CloseReaders();
+        m_child.reset();
+        m_childKey.clear();
+        if (&m_budget == &m_ownBudget) {
+            m_budget.total = 0;  // a new read of the file
+        }
+        const std::string name = NameOf(member, from);
+        std::unique_ptr<Input> input =
+            m_inMemory ? std::make_unique<MemoryInput>(m_memory) : OpenDiskInput(member.archive);
+        m_level = std::make_unique<Level>(std::move(input), name, m_budget, true, kEveryLayer);
+        if (m_level->Open() == Level::Kind::Compressed) {
             m_source = std::make_unique<LevelSource>(*m_level);
         } else {
             m_level.reset();
-            m_source = std::make_unique<FileSource>(path);
+            m_source = m_inMemory ? std::unique_ptr<ByteSource>(std::make_unique<ViewSource>(m_memory, name))
+                                  : std::make_unique<FileSource>(member.archive);
         }
         m_head = std::make_unique<HeadSource>(*m_source, DocumentHeadBytes);
         m_kind = RecogniseDocument(m_head->Head());
-        m_file = path;
+        m_key = KeyOf(member, from);
         m_next = 0;
         m_message.clear();
         m_messageIndex = SIZE_MAX;
         if (m_kind == DocumentKind::Mailbox) {
             m_mailbox = std::make_unique<MailboxReader>(*m_head, m_limits.memberBytes);
         } else if (m_kind == DocumentKind::WebArchive) {
-            m_archive = std::make_unique<WarcReader>(*m_head, FullPath(path), m_limits.memberBytes);
+            m_archive = std::make_unique<WarcReader>(*m_head, name, m_limits.memberBytes);
         } else if (m_kind == DocumentKind::Message) {
             m_message = ReadWithin(*m_head, m_limits);
             m_messageIndex = 0;
+            // A message is read once: what it was read from need not be held too.
+            CloseReaders();
+            m_memory = std::string();
         } else {
-            throw CannotRead(FullPath(path), "It is no longer a mailbox, message or web archive");
+            m_key.clear();
+            throw CannotRead(name, "It is no longer a mailbox, message or web archive");
         }
     }
 
-    // Whether the open file can still reach item index by reading on.
-    bool CanReach(const std::string& path, int extractDepth, size_t index) const {
-        if (m_file != path || m_openDepth != extractDepth) {
-            return false;
-        }
+    // Whether the open document can still reach item index by reading on.
+    bool CanReach(size_t index) const {
         switch (m_kind) {
             case DocumentKind::Message:
                 return true;
@@ -333,48 +425,93 @@ private:
         }
     }
 
-    // Reads the member's bytes into m_bytesHeld; those of the attachment when the member is a file
-    // of an attached archive, whose step it returns (else null).
-    const MemberStep* Reach(const MemberPlace& member, const std::string& name, int extractDepth) {
-        const MemberStep& first = member.steps[0];
-        if (!CanReach(member.archive, extractDepth, first.index)) {
-            OpenFile(member.archive, extractDepth);
+    // Reads the bytes of the item at from into m_bytesHeld (a message of a mailbox as its text when
+    // it is the member searched); returns the steps it took.
+    size_t Reach(const MemberPlace& member, size_t from, const std::string& name) {
+        const MemberStep& first = member.steps[from];
+        if (!CanReach(first.index)) {
+            OpenDocument(member, from);
         }
         m_bytesHeld.clear();
         switch (m_kind) {
             case DocumentKind::Message:
                 m_bytesHeld = Attachment(m_message, first, name);
-                return member.steps.size() > 1 ? &member.steps[1] : nullptr;
+                return 1;
             case DocumentKind::Mailbox:
                 ReachMessage(first, name);
-                if (member.steps.size() == 1) {
+                if (StepsOfItem(member, from) == 1) {
                     ReadMailMessage(m_message, name, &m_bytesHeld, {});
-                } else {
-                    m_bytesHeld = Attachment(m_message, member.steps[1], name);
+                    return 1;
                 }
-                return member.steps.size() > 2 ? &member.steps[2] : nullptr;
+                m_bytesHeld = Attachment(m_message, member.steps[from + 1], name);
+                return 2;
             default:
                 m_bytesHeld = ReachRecord(first, name);
-                return nullptr;
+                return 1;
         }
     }
 
-    // The file at step of the archive attached (its bytes in m_bytesHeld) under the name attached.
-    void OpenAttachedMember(const MemberStep& step, const std::string& attached) {
-        m_held = std::make_unique<StringSource>(std::move(m_bytesHeld), attached);
-        m_leaf = std::make_unique<Level>(std::make_unique<MemoryInput>(m_held->Bytes()), attached, m_budget, false,
-                                         m_depth - 1);
-        if (m_leaf->Open() != Level::Kind::Archive) {
-            throw CannotRead(attached, "It is no longer an archive");
+    // Opens what lies at the steps from `from` on inside the item whose bytes m_bytesHeld holds: the
+    // members of the archives it nests, read from memory, and a document inside, by a state of its own.
+    void OpenInside(const MemberPlace& member, size_t from) {
+        size_t step = from;
+        std::string bytes = std::move(m_bytesHeld);
+        if (!member.steps[step].inDocument) {
+            m_held = std::make_unique<StringSource>(std::move(bytes), NameOf(member, step));
+            for (; step < member.steps.size() && !member.steps[step].inDocument; ++step) {
+                OpenArchiveStep(member, step);
+            }
+            Level& holder = *m_inner.back();
+            if (step == member.steps.size()) {
+                OpenArchivedLeaf(member, holder);
+                return;
+            }
+            LevelSource source(holder);
+            bytes = ReadWithin(source, m_limits);
         }
-        while (m_leaf->AtEntry() && m_leaf->Index() < step.index) {
-            m_leaf->Next();
+        m_child = std::make_unique<State>(m_limits, m_budget);
+        m_childKey = KeyOf(member, step);
+        m_out = &m_child->Open(member, step, [&bytes] { return std::move(bytes); });
+    }
+
+    // Stands a level, over the item's bytes or the member the level before stands at, at the step.
+    void OpenArchiveStep(const MemberPlace& member, size_t step) {
+        const std::string holder = NameOf(member, step);
+        std::unique_ptr<Input> input =
+            m_inner.empty() ? std::make_unique<MemoryInput>(m_held->Bytes()) : MemberInputOf(*m_inner.back());
+        auto level = std::make_unique<Level>(std::move(input), holder, m_budget, false, kEveryLayer);
+        if (level->Open() != Level::Kind::Archive) {
+            throw CannotRead(holder, "It is no longer an archive");
         }
-        if (!m_leaf->AtEntry() || m_leaf->Index() != step.index || m_leaf->EntryName() != step.name) {
-            throw CannotRead(attached, "The archive is not as it was when the search was composed");
+        const MemberStep& wanted = member.steps[step];
+        while (level->AtEntry() && level->Index() < wanted.index) {
+            level->Next();
         }
+        if (!level->AtEntry() || level->Index() != wanted.index || level->EntryName() != wanted.name) {
+            throw CannotRead(holder, "The archive is not as it was when the search was composed");
+        }
+        m_inner.push_back(std::move(level));
+    }
+
+    // The member of an archive inside an item that holder stands at: decompressed, or searched as
+    // the text of a PDF file or message, while depth remains.
+    void OpenArchivedLeaf(const MemberPlace& member, Level& holder) {
+        if (member.depthLeft == 0) {
+            m_leafSource = std::make_unique<LevelSource>(holder);
+            m_out = m_leafSource.get();
+            return;
+        }
+        if (member.emptyArchive) {
+            m_leafSource = std::make_unique<StringSource>("", holder.CurrentName());
+            m_out = m_leafSource.get();
+            return;
+        }
+        m_leaf = std::make_unique<Level>(MemberInputOf(holder), holder.CurrentName(), m_budget, true, member.depthLeft);
+        m_leaf->Open();
         m_leafSource = std::make_unique<LevelSource>(*m_leaf);
-        m_out = m_leafSource.get();
+        m_leafHead = std::make_unique<HeadSource>(*m_leafSource, DocumentHeadBytes);
+        m_text = DocumentTextOf(*m_leafHead, -1, m_limits, member.wholeMessage);
+        m_out = m_text ? m_text.get() : static_cast<ByteSource*>(m_leafHead.get());
     }
 
     void ReachMessage(const MemberStep& step, const std::string& name) {
@@ -427,10 +564,11 @@ private:
     }
 
     ContainerLimits m_limits;
-    Budget m_budget;
-    std::string m_file;   // the document the readers below read
-    int m_openDepth = 0;  // the extract depth it was opened at
-    int m_depth = 0;      // the depth of the document itself, under the layers of compression it lies in
+    Budget m_ownBudget;
+    Budget& m_budget;   // its own, or that of the document it lies in
+    std::string m_key;  // what the readers below read, empty when none is open
+    bool m_inMemory = false;
+    std::string m_memory;  // the document's bytes when it is no file on disk
     DocumentKind m_kind = DocumentKind::None;
     std::unique_ptr<Level> m_level;  // decompresses the document
     std::unique_ptr<ByteSource> m_source;
@@ -440,13 +578,17 @@ private:
     size_t m_next = 0;      // the index of the next message or record to read
     std::string m_message;  // the message read last, of a mailbox or the message file
     size_t m_messageIndex = SIZE_MAX;
-    std::string m_bytesHeld;  // the member's bytes
+    std::string m_bytesHeld;  // the item's bytes
     // The member's bytes, and what they are read through.
     std::unique_ptr<StringSource> m_held;
+    std::vector<std::unique_ptr<Level>> m_inner;  // the archives inside the item, outermost first
     std::unique_ptr<Level> m_leaf;
     std::unique_ptr<ByteSource> m_leafSource;
     std::unique_ptr<HeadSource> m_leafHead;
     std::unique_ptr<ByteSource> m_text;
+    // The document inside the item the last row reached, and the key of that item.
+    std::unique_ptr<State> m_child;
+    std::string m_childKey;
     ByteSource* m_out = nullptr;  // the source searched
 };
 
@@ -454,8 +596,12 @@ DocumentMembers::DocumentMembers(const ContainerLimits& limits) : m_state(std::m
 
 DocumentMembers::~DocumentMembers() = default;
 
-ByteSource& DocumentMembers::Open(const MemberPlace& member, int extractDepth) {
-    return m_state->Open(member, extractDepth);
+ByteSource& DocumentMembers::Open(const MemberPlace& member, const std::function<std::string()>& documentBytes) {
+    size_t from = 0;
+    while (from < member.steps.size() && !member.steps[from].inDocument) {
+        ++from;
+    }
+    return m_state->Open(member, from, from > 0 ? documentBytes : std::function<std::string()>());
 }
 
 void DocumentMembers::Close() {

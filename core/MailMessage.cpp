@@ -6,6 +6,7 @@
 
 #include "core/ArchiveLevel.h"
 #include "core/DocumentLibrary.h"
+#include "core/MimeNesting.h"
 
 namespace velmora {
 
@@ -15,7 +16,10 @@ namespace {
 // no exception may pass through its C code.
 class Collector final : public MessageSink {
 public:
-    Collector(std::string* text, const AttachmentFn& attachment) : m_text(text), m_attachment(attachment) {}
+    Collector(std::string* text, const AttachmentFn& attachment, bool forwardedAsText = false)
+        : m_text(text), m_attachment(attachment), m_forwardedAsText(forwardedAsText) {}
+
+    bool ForwardedAsText() const override { return m_forwardedAsText; }
 
     void Text(std::string_view text) override {
         if (m_text == nullptr || m_failure) {
@@ -29,8 +33,11 @@ public:
     }
 
     bool Attachment(std::string_view name, std::string_view bytes) override {
-        if (!m_attachment || m_failure) {
+        if (m_failure) {
             return false;
+        }
+        if (!m_attachment) {
+            return m_text != nullptr;  // the text parts after it are still wanted
         }
         try {
             const std::string shown = name.empty() ? "part-" + std::to_string(m_index + 1) : std::string(name);
@@ -50,6 +57,7 @@ public:
 private:
     std::string* m_text;
     const AttachmentFn& m_attachment;
+    bool m_forwardedAsText;
     size_t m_index = 0;
     std::exception_ptr m_failure;
 };
@@ -101,20 +109,42 @@ size_t PlainMessageHeader(std::string_view bytes) {
 
 }  // namespace
 
-void ReadMailMessage(std::string_view bytes, const std::string& name, std::string* text,
-                     const AttachmentFn& attachment) {
+namespace {
+
+void ReadThroughModule(std::string_view bytes, const std::string& name, std::string* text,
+                       const AttachmentFn& attachment, bool forwardedAsText) {
     if (PlainMessageHeader(bytes) > 0) {
         if (text != nullptr) {
             text->append(bytes);
         }
         return;
     }
-    Collector collector(text, attachment);
+    // Parts nested past the limit, and all after them, are searched as their bytes: parsing them
+    // would cost time that grows with the nesting, and the library drops what nests too deep.
+    const size_t deep = DeepNestingStart(bytes);
+    const std::string_view parsed = bytes.substr(0, deep);
+    Collector collector(text, attachment, forwardedAsText);
     std::string error;
-    if (!Documents().readMessage(bytes.data(), bytes.size(), &collector, &error)) {
+    if (!Documents().readMessage(parsed.data(), parsed.size(), &collector, &error)) {
         throw CannotRead(name, error);
     }
     collector.RaiseFailure();
+    if (text != nullptr && deep != std::string_view::npos) {
+        text->append(bytes.substr(deep));
+    }
+}
+
+}  // namespace
+
+void ReadMailMessage(std::string_view bytes, const std::string& name, std::string* text,
+                     const AttachmentFn& attachment) {
+    ReadThroughModule(bytes, name, text, attachment, false);
+}
+
+std::string WholeMessageText(std::string_view bytes, const std::string& name) {
+    std::string text;
+    ReadThroughModule(bytes, name, &text, {}, true);
+    return text;
 }
 
 }  // namespace velmora

@@ -19,4 +19,8 @@ using AttachmentFn = std::function<bool(size_t index, const std::string& name, s
 void ReadMailMessage(std::string_view bytes, const std::string& name, std::string* text,
                      const AttachmentFn& attachment);
 
+// The text of the message in bytes with that of every message it forwards, as deep as they nest,
+// each after its header fields: all that a message holds as text, for one searched as a whole.
+std::string WholeMessageText(std::string_view bytes, const std::string& name);
+
 }  // namespace velmora

@@ -11,6 +11,15 @@ bool IsEmptyLine(const std::string& line) {
     return line == "\n" || line == "\r\n";
 }
 
+// A line that a mailbox writer escaped, ">From " for "From " (and ">>From " for ">From ", so that
+// one level undone gives every line back as it was written): loses its first ">".
+void UndoFromEscape(std::string& line) {
+    const size_t marks = line.find_first_not_of('>');
+    if (marks > 0 && marks != std::string::npos && line.compare(marks, 5, "From ") == 0) {
+        line.erase(0, 1);
+    }
+}
+
 }  // namespace
 
 bool MailboxReader::Next(std::string& message, bool wanted, bool& tooLong) {
@@ -40,6 +49,9 @@ bool MailboxReader::Next(std::string& message, bool wanted, bool& tooLong) {
             return true;
         }
         afterEmptyLine = lineStart && IsEmptyLine(m_line);
+        if (lineStart) {
+            UndoFromEscape(m_line);
+        }
         lineStart = m_line.back() == '\n';
         length += m_line.size();
         if (length > m_mostBytes) {

@@ -1,6 +1,7 @@
 // A mailbox file (mbox): messages one after another, each after a line that starts with "From ",
-// at the start of the file or after an empty line. Read one message at a time, so that a mailbox
-// of any size costs the memory of its largest message.
+// at the start of the file or after an empty line. A line of a message that begins ">From " (or
+// ">>From " and so on) is the escaped form of one with a ">" less, and is given back so. Read one
+// message at a time, so that a mailbox of any size costs the memory of its largest message.
 #pragma once
 
 #include <cstdint>

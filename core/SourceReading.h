@@ -27,6 +27,24 @@ private:
     size_t m_taken = 0;
 };
 
+// Bytes held in memory elsewhere, which must outlive the source.
+class ViewSource final : public ByteSource {
+public:
+    ViewSource(std::string_view bytes, std::string name) : m_bytes(bytes), m_name(std::move(name)) {}
+    size_t Read(char* buffer, size_t size) override {
+        const std::string_view step = m_bytes.substr(0, size);
+        step.copy(buffer, step.size());
+        m_bytes.remove_prefix(step.size());
+        return step.size();
+    }
+    size_t ExpectedSize() const override { return m_bytes.size(); }
+    std::string Name() const override { return m_name; }
+
+private:
+    std::string_view m_bytes;
+    std::string m_name;
+};
+
 // Another source whose first bytes are read at once and can be looked at; Read gives them again,
 // then the rest. inner must outlive it.
 class HeadSource final : public ByteSource {

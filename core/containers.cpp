@@ -6,6 +6,7 @@
 
 #include "core/ArchiveLevel.h"
 #include "core/DocumentRows.h"
+#include "core/MemberListing.h"
 #include "core/Utf16ToUtf8.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -44,25 +45,15 @@ struct MemberFound {
     std::string failure;
 };
 
-std::shared_ptr<const MemberPlace> PlaceOf(const std::string& archive, const std::vector<MemberStep>& steps,
-                                           MemberStep last, MemberFound found = {}) {
-    auto place = std::make_shared<MemberPlace>();
-    place->archive = archive;
-    place->steps = steps;
-    place->steps.push_back(std::move(last));
+std::shared_ptr<const MemberPlace> PlaceOf(const MemberListing& listing, MemberStep last, int depthLeft,
+                                           MemberFound found = {}) {
+    std::vector<MemberStep> steps = listing.steps;
+    steps.push_back(std::move(last));
+    auto place = std::const_pointer_cast<MemberPlace>(
+        NewMemberPlace(listing.archive, std::move(steps), depthLeft, std::move(found.failure)));
     place->emptyArchive = found.emptyArchive;
-    place->failure = std::move(found.failure);
     return place;
 }
-
-struct Listing {
-    const std::string& archive;
-    Budget& budget;
-    const std::function<void(ContainerRow)>& addRow;
-    std::vector<MemberStep> steps;  // of the archive being listed, outermost first
-};
-
-size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft);
 
 // Whether an archive that gave no row is searched as empty: it holds entries, but no files, or it
 // was read without decompressing. Compressed bytes that hold no entry only look like an archive
@@ -77,15 +68,30 @@ int DocumentDepth(int extractDepth, const Level& level) {
     return extractDepth - std::max(level.Layers() - 1, 0);
 }
 
-// Lists the member a level stands at as an archive of its own, when it is one, with depthLeft
-// levels for what the member holds. Returns the rows it gave; 0 when the member is to be a row
-// itself, and then found says how that row is searched.
-size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const std::string& caption, int depthLeft,
-                  MemberFound& found) {
+// Lists the member a level stands at as a mailbox, message or web archive, when it is one: the
+// document takes one level of depthLeft, with the last layer of compression it lies under.
+size_t ListDocumentMember(MemberListing& listing, Level& inner, const MemberStep& step, const std::string& caption,
+                          int depthLeft) {
+    LevelSource data(inner);
+    listing.steps.push_back(step);
+    std::vector<MemberStep> steps = listing.steps;
+    listing.steps.pop_back();
+    const ContainerRow self{caption, PlaceOf(listing, step, depthLeft)};
+    const int inside = depthLeft - std::max(inner.Cost(), 1);
+    return ListDocumentRowsAt(
+        data, {listing.archive, caption, std::move(steps), inside, listing.documentsAround, &listing.budget}, self,
+        listing.budget.limits, listing.addRow);
+}
+
+// Lists the member a level stands at as an archive or a document of its own, when it is one, with
+// depthLeft levels for what the member holds. Returns the rows it gave; 0 when the member is to be
+// a row itself, and then found says how that row is searched.
+size_t ListNested(MemberListing& listing, Level& level, const MemberStep& step, const std::string& caption,
+                  int depthLeft, MemberFound& found) {
     Level inner(MemberInputOf(level), level.CurrentName(), listing.budget, false, depthLeft);
     try {
         if (inner.Open() != Level::Kind::Archive) {
-            return 0;
+            return ListDocumentMember(listing, inner, step, caption, depthLeft);
         }
     } catch (const ContainerLimitError& error) {
         found.failure = error.what();  // another read would not meet the same limit at the same place
@@ -100,13 +106,15 @@ size_t ListNested(Listing& listing, Level& level, const MemberStep& step, const 
     }
     const bool withoutFiles = IsArchiveWithoutFiles(inner);
     listing.steps.push_back(step);
-    const size_t added = ListMembers(listing, inner, caption, depthLeft - inner.Cost());
+    const size_t added = ListArchiveMembers(listing, inner, caption, depthLeft - inner.Cost());
     listing.steps.pop_back();
     found.emptyArchive = added == 0 && withoutFiles;
     return added;
 }
 
-size_t ListMembers(Listing& listing, Level& level, const std::string& caption, int depthLeft) {
+}  // namespace
+
+size_t ListArchiveMembers(MemberListing& listing, Level& level, const std::string& caption, int depthLeft) {
     size_t added = 0;
     std::string failure;
     try {
@@ -124,7 +132,7 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
                     continue;
                 }
             }
-            listing.addRow({memberCaption, PlaceOf(listing.archive, listing.steps, std::move(step), std::move(found))});
+            listing.addRow({memberCaption, PlaceOf(listing, std::move(step), depthLeft, std::move(found))});
             ++added;
         }
         return added;
@@ -134,9 +142,11 @@ size_t ListMembers(Listing& listing, Level& level, const std::string& caption, i
         failure = FormatNoMemoryToSearch(level.CurrentName());
     }
     // The rest cannot be listed: one row stands for it, and its search raises the same failure.
-    listing.addRow({caption, PlaceOf(listing.archive, listing.steps, {level.Index() + 1, ""}, {false, failure})});
+    listing.addRow({caption, PlaceOf(listing, {level.Index() + 1, ""}, depthLeft, {false, failure})});
     return added + 1;
 }
+
+namespace {
 
 // Opens a file on disk as a container, with depth levels for what it holds, once more as a
 // compressed file alone when what it held only began like an archive. Throws AppError when neither
@@ -164,8 +174,8 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
         try {
             const std::unique_ptr<Level> level = OpenFileLevel(path, budget, extractDepth);
             if (level->Type() == Level::Kind::Archive) {
-                Listing listing{path, budget, addRow, {}};
-                if (ListMembers(listing, *level, path, extractDepth - level->Cost()) > 0) {
+                MemberListing listing{path, budget, addRow, {}};
+                if (ListArchiveMembers(listing, *level, path, extractDepth - level->Cost()) > 0) {
                     return;
                 }
             } else {
@@ -175,7 +185,7 @@ void ListContainerRows(const std::string& path, int extractDepth, const std::fun
                 } else {
                     data = std::make_unique<FileSource>(path);
                 }
-                if (ListDocumentRows(*data, path, DocumentDepth(extractDepth, *level), limits, addRow)) {
+                if (ListDocumentRows(*data, path, DocumentDepth(extractDepth, *level), budget, addRow)) {
                     return;
                 }
             }
@@ -194,7 +204,8 @@ public:
     ByteSource& Open(const std::string& path, int extractDepth, const MemberPlace* member) {
         ReleaseSources();
         if (member != nullptr && member->inDocument) {
-            m_text = ConvertUtf16ToUtf8(m_documents.Open(*member, extractDepth));
+            m_text =
+                ConvertUtf16ToUtf8(m_documents.Open(*member, [&] { return ArchivedDocument(*member, extractDepth); }));
             return *m_text;
         }
         if (member == nullptr) {
@@ -263,6 +274,43 @@ private:
         }
     }
 
+    // The bytes of the archive member that holds the document the member lies in: the steps before
+    // the first one of a document.
+    std::string ArchivedDocument(const MemberPlace& member, int extractDepth) {
+        MemberPlace holder;
+        holder.archive = member.archive;
+        for (const MemberStep& step : member.steps) {
+            if (step.inDocument) {
+                break;
+            }
+            holder.steps.push_back(step);
+        }
+        // The limit for one member bounds what is held.
+        LevelSource source(StandAt(holder, extractDepth));
+        std::string bytes;
+        char block[size_t{64} << 10];
+        for (size_t got; (got = source.Read(block, sizeof block)) > 0;) {
+            bytes.append(block, got);
+        }
+        return bytes;
+    }
+
+    // The level that stands at the member, reached by reading on through the open levels when they
+    // can, else by reading its archive again.
+    Level& StandAt(const MemberPlace& member, int extractDepth) {
+        if (m_archive != member.archive || m_depth != extractDepth) {
+            m_levels.clear();
+            m_archive = member.archive;
+            m_depth = extractDepth;
+            m_budget.total = 0;
+        }
+        if (!ReachMember(member)) {
+            m_levels.clear();
+            ReachMember(member);
+        }
+        return *m_levels.back();
+    }
+
     // Whether the open level k can still reach the member at step without reading its archive again.
     bool CanReach(size_t k, const MemberStep& step, bool leaf) const {
         const Level& level = *m_levels[k];
@@ -279,17 +327,7 @@ private:
         if (!member.failure.empty()) {
             throw AppError(member.failure);
         }
-        if (m_archive != member.archive || m_depth != extractDepth) {
-            m_levels.clear();
-            m_archive = member.archive;
-            m_depth = extractDepth;
-            m_budget.total = 0;
-        }
-        if (!ReachMember(member)) {
-            m_levels.clear();
-            ReachMember(member);
-        }
-        Level& holder = *m_levels.back();
+        Level& holder = StandAt(member, extractDepth);
         const int depthLeft = DepthLeftUnder(m_levels.size());
         if (depthLeft > 0) {
             // Depth remains, and the listing found no archive with files in the member: it may be

@@ -22,11 +22,11 @@ namespace velmora {
 class ByteSource;
 
 // The rows that the file at path gives at extractDepth (1 or more), in member order. An archive
-// gives its regular-file members, each member that is itself an archive (while depth remains) its
-// own members in its place; an archive that cannot be listed to its end gives, after the members
-// it did list, one row captioned with its own path whose search raises the failure. Every other
-// file gives its own row: one whose bytes only begin like an archive is searched as it is, an
-// archive without files as empty. Reads each file once; never throws for what a file holds.
+// gives its regular-file members, each member that is itself an archive, a mailbox, a message or a
+// web archive (while depth remains) its own rows in its place; an archive that cannot be listed to its end gives, after
+// the members it did list, one row captioned with its own path whose search raises the failure. Every other file gives
+// its own row: one whose bytes only begin like an archive is searched as it is, an archive without files as empty.
+// Reads each file once; never throws for what a file holds.
 void ListContainerRows(const std::string& path, int extractDepth, const std::function<void(ContainerRow)>& addRow,
                        const ContainerLimits& limits = {});
 

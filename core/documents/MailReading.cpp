@@ -66,14 +66,37 @@ bool IsTextPart(GMimeObject* part) {
     return type != nullptr && g_mime_content_type_is_type(type, "text", "*") && !attached;
 }
 
+void SendHeaders(GMimeObject* message, MessageSink* sink) {
+    GMimeHeaderList* headers = g_mime_object_get_header_list(message);
+    const int count = headers != nullptr ? g_mime_header_list_get_count(headers) : 0;
+    for (int index = 0; index < count; ++index) {
+        GMimeHeader* header = g_mime_header_list_get_header_at(headers, index);
+        const char* name = g_mime_header_get_name(header);
+        const char* value = g_mime_header_get_value(header);
+        std::string line = name != nullptr ? name : "";
+        line += ": ";
+        line += value != nullptr ? value : "";
+        line += '\n';
+        sink->Text(line);
+    }
+    sink->Text("\n");
+}
+
 void VisitPart(GMimeObject*, GMimeObject* part, gpointer data) {
     auto& walk = *static_cast<Walk*>(data);
     if (walk.stopped) {
         return;
     }
     if (GMIME_IS_MESSAGE_PART(part)) {
-        // A message forwarded whole is an attachment of its own, read as a message in its turn.
         GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+        if (walk.sink->ForwardedAsText()) {
+            if (inner != nullptr) {
+                SendHeaders(GMIME_OBJECT(inner), walk.sink);
+                g_mime_message_foreach(inner, &VisitPart, data);
+            }
+            return;
+        }
+        // A message forwarded whole is an attachment of its own, read as a message in its turn.
         const char* name = g_mime_object_get_content_disposition_parameter(part, "filename");
         const std::string bytes = inner != nullptr ? Serialized(GMIME_OBJECT(inner)) : std::string();
         walk.stopped = !walk.sink->Attachment(name != nullptr ? name : "", bytes);
@@ -93,22 +116,6 @@ void VisitPart(GMimeObject*, GMimeObject* part, gpointer data) {
         return;
     }
     walk.stopped = !walk.sink->Attachment(name != nullptr ? name : "", DecodedContent(leaf, nullptr));
-}
-
-void SendHeaders(GMimeObject* message, MessageSink* sink) {
-    GMimeHeaderList* headers = g_mime_object_get_header_list(message);
-    const int count = headers != nullptr ? g_mime_header_list_get_count(headers) : 0;
-    for (int index = 0; index < count; ++index) {
-        GMimeHeader* header = g_mime_header_list_get_header_at(headers, index);
-        const char* name = g_mime_header_get_name(header);
-        const char* value = g_mime_header_get_value(header);
-        std::string line = name != nullptr ? name : "";
-        line += ": ";
-        line += value != nullptr ? value : "";
-        line += '\n';
-        sink->Text(line);
-    }
-    sink->Text("\n");
 }
 
 }  // namespace

@@ -125,5 +125,32 @@ TEST(CliExtractDepth, DocumentsGiveTheSameRowsWhateverTheJobs) {
     }
 }
 
+TEST(CliExtractDepth, DocumentsInsideContainersGiveTheSameRowsWhateverTheJobs) {
+    const testing::TempDir dir;
+    const std::string command =
+        "/usr/bin/python3 " VELMORA_SOURCE_DIR "/tests/fixtures/make_documents.py " + dir.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string held = dir / "held-documents.bin";
+    const std::string attached = dir / "attached-documents.bin";
+    std::string expected;
+    for (const char* jobs : {"1", "2", "4"}) {
+        SCOPED_TRACE(jobs);
+        const testing::RunResult run = testing::RunExtract({"-d", "3", "-f", "csv", "-j", jobs, held, attached});
+        if (expected.empty()) {
+            expected = run.out;
+            for (const std::string row :
+                 {held + "!/box.mbox!/2!/boxed.txt\";\"1\";\"http://boxed.example/",
+                  held + "!/site.warc.gz!/http://site.example/e\";\"1\";\"http://converted.example/",
+                  held + "!/mail.eml!/notes.txt\";\"1\";\"http://attachment.example/file",
+                  attached + "!/site.warc!/http://site.example/a\";\"1\";\"http://gzipped.example/",
+                  attached + "!/deep.zip!/inner.tar.gz!/x.txt\";\"1\";\"http://tarred.example/",
+                  attached + "!/deep.zip!/box2.mbox!/3\";\"1\";\"http://message3.example/"}) {
+                EXPECT_NE(expected.find("\"" + row + "\""), std::string::npos) << row << "\n" << expected;
+            }
+        }
+        EXPECT_EQ(run.out, expected);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

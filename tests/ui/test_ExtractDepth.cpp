@@ -43,6 +43,7 @@ private slots:
     void fieldTextAtOk_data();
     void fieldTextAtOk();
     void membersBecomeRowsAndAreSearched();
+    void mailboxInAnArchiveOpensAtTheNextLevel();
 };
 
 void TestExtractDepth::fieldTextAtOk_data() {
@@ -108,6 +109,27 @@ void TestExtractDepth::membersBecomeRowsAndAreSearched() {
     QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()) + 1);
     QCOMPARE(fixture->Model().Row(static_cast<int>(expected.size())).path, tgz + "!/site/index.html");
     QCOMPARE(fixture->Model().Row(static_cast<int>(expected.size())).countText, std::string("1"));
+}
+
+void TestExtractDepth::mailboxInAnArchiveOpensAtTheNextLevel() {
+    FormFixture fixture;
+    const std::string box = "From a@example.org Mon Jan  1 00:00:00 2024\nFrom: a@example.org\nDate: x\n\n" +
+                            LinkText("first") + "\nFrom b@example.org Mon Jan  1 00:00:00 2024\nFrom: b@example.org\n" +
+                            "Date: x\n\n" + LinkText("second");
+    const std::string tgz = fixture.Folder().Write("mail.tgz", MakeContainer(Kind::TarGz, {{"box.mbox", box}}));
+    RunNewSearch(fixture, {tgz}, QStringLiteral("2"));
+    QTRY_VERIFY(!fixture->Running());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {tgz + "!/box.mbox!/1", {"http://first.example/"}},
+        {tgz + "!/box.mbox!/2", {"http://second.example/"}},
+    };
+    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ResultRow& row = fixture->Model().Row(static_cast<int>(i));
+        QCOMPARE(row.path, expected[i].first);
+        QCOMPARE(row.statusText, std::string("Done."));
+        QCOMPARE(MatchTexts(row), expected[i].second);
+    }
 }
 
 QTEST_MAIN(TestExtractDepth)
