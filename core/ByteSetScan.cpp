@@ -46,6 +46,21 @@ std::size_t FindPortable(const ByteSet& set, const char* data, std::size_t size)
     return size;
 }
 
+// Places at or after size - distance cannot hold both bytes within data.
+std::size_t FindPairPortable(const ByteSet& set, const ByteSet& later, std::size_t distance, const char* data,
+                             std::size_t size) {
+    if (size <= distance) {
+        return size;
+    }
+    for (std::size_t i = 0; i + distance < size; ++i) {
+        if (set.Contains(static_cast<unsigned char>(data[i])) &&
+            later.Contains(static_cast<unsigned char>(data[i + distance]))) {
+            return i;
+        }
+    }
+    return size;
+}
+
 #ifdef VELMORA_X86_64
 
 // A byte is in a run when (byte - first), wrapping, is at most span unsigned, that is when the
@@ -92,7 +107,61 @@ std::size_t FindPortable(const ByteSet& set, const char* data, std::size_t size)
         return size;                                                                                      \
     }
 
+// The pair scan takes sets of at most this many runs (a letter in both cases, a punctuation mark).
+constexpr std::size_t kMostPairRanges = 2;
+
+// As the run scan, for a byte of one set with a byte of another distance bytes after it: the two
+// vectors, distance apart, are tested and their masks joined. The last vector overlaps the one
+// before it, so that no place is looked at beyond size - distance.
+#define VELMORA_DEFINE_PAIR_SCAN(Name, Attributes, Vector, kBytes, Splat, Load, Sub, Min, Equal, Or, And, Mask)   \
+    Attributes std::size_t Name(const ByteSet& set, const ByteSet& later, std::size_t distance, const char* data, \
+                                std::size_t size) {                                                               \
+        if (size <= distance || size - distance < (kBytes)) {                                                     \
+            return FindPairPortable(set, later, distance, data, size);                                            \
+        }                                                                                                         \
+        struct Runs {                                                                                             \
+            Vector first[kMostPairRanges];                                                                        \
+            Vector span[kMostPairRanges];                                                                         \
+            std::size_t count;                                                                                    \
+        };                                                                                                        \
+        const auto runsOf = [](const ByteSet& of) Attributes {                                                    \
+            Runs runs{};                                                                                          \
+            runs.count = of.Ranges().size();                                                                      \
+            for (std::size_t run = 0; run < runs.count; ++run) {                                                  \
+                runs.first[run] = Splat(static_cast<char>(of.Ranges()[run].first));                               \
+                runs.span[run] = Splat(static_cast<char>(of.Ranges()[run].span));                                 \
+            }                                                                                                     \
+            return runs;                                                                                          \
+        };                                                                                                        \
+        const Runs first = runsOf(set);                                                                           \
+        const Runs second = runsOf(later);                                                                        \
+        const auto hits = [](const Runs& runs, const char* at) Attributes {                                       \
+            const Vector bytes = Load(reinterpret_cast<const Vector*>(at));                                       \
+            Vector hit = Splat(0);                                                                                \
+            for (std::size_t run = 0; run < runs.count; ++run) {                                                  \
+                const Vector offset = Sub(bytes, runs.first[run]);                                                \
+                hit = Or(hit, Equal(Min(offset, runs.span[run]), offset));                                        \
+            }                                                                                                     \
+            return hit;                                                                                           \
+        };                                                                                                        \
+        const std::size_t end = size - distance;                                                                  \
+        for (std::size_t i = 0; i < end; i += (kBytes)) {                                                         \
+            const std::size_t at = std::min(i, end - (kBytes));                                                   \
+            const auto mask =                                                                                     \
+                static_cast<uint32_t>(Mask(And(hits(first, data + at), hits(second, data + at + distance))));     \
+            if (mask != 0) {                                                                                      \
+                return at + static_cast<std::size_t>(__builtin_ctz(mask));                                        \
+            }                                                                                                     \
+        }                                                                                                         \
+        return size;                                                                                              \
+    }
+
 #define VELMORA_AVX2 __attribute__((target("avx2")))
+
+VELMORA_DEFINE_PAIR_SCAN(FindSse2Pair, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_sub_epi8, _mm_min_epu8,
+                         _mm_cmpeq_epi8, _mm_or_si128, _mm_and_si128, _mm_movemask_epi8)
+VELMORA_DEFINE_PAIR_SCAN(FindAvx2Pair, VELMORA_AVX2, __m256i, 32, _mm256_set1_epi8, _mm256_loadu_si256, _mm256_sub_epi8,
+                         _mm256_min_epu8, _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_and_si256, _mm256_movemask_epi8)
 
 VELMORA_DEFINE_RUN_SCAN(FindSse2Runs, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_sub_epi8, _mm_min_epu8,
                         _mm_cmpeq_epi8, _mm_or_si128, _mm_movemask_epi8)
@@ -150,6 +219,30 @@ ByteSetScanner::FindFn FinderFor(const ByteSet& set, ScanWidth width) {
     return &FindPortable;
 }
 
+// The code that finds a byte of set with a byte of later after it, or nothing where a set is empty
+// or too wide for the vector code.
+ByteSetScanner::FindPairFn PairFinderFor(const ByteSet& set, const ByteSet& later, ScanWidth width) {
+    if (set.Empty() || later.Empty()) {
+        return nullptr;
+    }
+    if (width == ScanWidth::Portable) {
+        return &FindPairPortable;
+    }
+#ifdef VELMORA_X86_64
+    if (set.Ranges().size() <= kMostPairRanges && later.Ranges().size() <= kMostPairRanges) {
+        if (width == ScanWidth::Avx2) {
+            return &FindAvx2Pair;
+        }
+        if (width == ScanWidth::Sse2) {
+            return &FindSse2Pair;
+        }
+    }
+    return nullptr;
+#else
+    return &FindPairPortable;
+#endif
+}
+
 }  // namespace
 
 std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size, ScanWidth width) {
@@ -161,6 +254,13 @@ std::size_t FindByteOf(const ByteSet& set, const char* data, std::size_t size) {
 }
 
 ByteSetScanner::ByteSetScanner() : m_find(&FindNone) {}
+
+ByteSetScanner::ByteSetScanner(ByteSet set, ByteSet later, std::size_t distance, ScanWidth width)
+    : m_set(std::move(set)),
+      m_find(FinderFor(m_set, width)),
+      m_later(std::move(later)),
+      m_distance(distance),
+      m_findPair(PairFinderFor(m_set, m_later, width)) {}
 
 ByteSetScanner::ByteSetScanner(ByteSet set, ScanWidth width) : m_set(std::move(set)), m_find(FinderFor(m_set, width)) {}
 

@@ -51,16 +51,29 @@ class ByteSetScanner {
 public:
     using FindFn = std::size_t (*)(const ByteSet& set, const char* data, std::size_t size);
 
+    using FindPairFn = std::size_t (*)(const ByteSet& set, const ByteSet& later, std::size_t distance, const char* data,
+                                       std::size_t size);
+
     // Finds nothing.
     ByteSetScanner();
     explicit ByteSetScanner(ByteSet set, ScanWidth width = BestScanWidth());
+    // Finds the first byte of data that set holds with a byte that later holds distance bytes after
+    // it, inside data. Where either set is too wide for vector code, only set is looked for.
+    ByteSetScanner(ByteSet set, ByteSet later, std::size_t distance, ScanWidth width = BestScanWidth());
 
     bool Empty() const { return m_set.Empty(); }
-    std::size_t Find(const char* data, std::size_t size) const { return m_find(m_set, data, size); }
+    // Whether a byte distance after is looked at too.
+    bool Paired() const { return m_findPair != nullptr; }
+    std::size_t Find(const char* data, std::size_t size) const {
+        return m_findPair != nullptr ? m_findPair(m_set, m_later, m_distance, data, size) : m_find(m_set, data, size);
+    }
 
 private:
     ByteSet m_set;
     FindFn m_find;
+    ByteSet m_later;
+    std::size_t m_distance = 0;
+    FindPairFn m_findPair = nullptr;
 };
 
 }  // namespace velmora

@@ -3,9 +3,12 @@
 
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -72,6 +75,80 @@ std::optional<MatchStart> MatchStartBytes(const pcre2_real_code_8* code, const u
         members[byte] = (bitmap[byte / 8] >> (byte % 8) & 1) != 0;
     }
     return MatchStart{ByteSet(members), StartKind::ByteTable};
+}
+
+namespace {
+
+// The most beginnings tried at one place, and the farthest place looked at.
+constexpr std::size_t kMostBeginnings = 64;
+constexpr std::size_t kFarthestPlace = 8;
+
+std::vector<uint8_t> Members(const ByteSet& set) {
+    std::vector<uint8_t> members;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (set.Contains(static_cast<unsigned char>(byte))) {
+            members.push_back(static_cast<uint8_t>(byte));
+        }
+    }
+    return members;
+}
+
+// The bytes that can follow any of beginnings in a match of anchored: those after which the match
+// goes on or ends, the text's end taken as one that could go on.
+std::array<bool, 256> BytesAfter(const pcre2_code* anchored, const std::vector<std::string>& beginnings,
+                                 pcre2_match_data* matchData) {
+    std::array<bool, 256> members{};
+    for (const std::string& beginning : beginnings) {
+        std::string subject = beginning + '\0';
+        for (int byte = 0; byte < 256; ++byte) {
+            subject.back() = static_cast<char>(byte);
+            const int result = pcre2_match(anchored, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
+                                           PCRE2_PARTIAL_HARD | PCRE2_NO_JIT, matchData, nullptr);
+            members[byte] = members[byte] || result >= 0 || result == PCRE2_ERROR_PARTIAL;
+        }
+    }
+    return members;
+}
+
+}  // namespace
+
+std::optional<LaterBytes> MatchLaterBytes(const pcre2_real_code_8* anchored, const ByteSet& first) {
+    if (anchored == nullptr || first.Empty()) {
+        return std::nullopt;
+    }
+    const std::size_t shortest = PatternInfo(anchored, PCRE2_INFO_MINLENGTH);
+    const std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> matchData(
+        pcre2_match_data_create_from_pattern(anchored, nullptr), &pcre2_match_data_free);
+    if (!matchData) {
+        return std::nullopt;
+    }
+    std::vector<std::string> beginnings;
+    for (const uint8_t byte : Members(first)) {
+        beginnings.emplace_back(1, static_cast<char>(byte));
+    }
+    std::optional<LaterBytes> best;
+    for (std::size_t place = 1; place < std::min(shortest, kFarthestPlace); ++place) {
+        const ByteSet after(BytesAfter(anchored, beginnings, matchData.get()));
+        if (after.Empty()) {
+            // Every match holds a byte here: the tries did not see what the text around allows.
+            return std::nullopt;
+        }
+        if (!best || after.Count() < best->bytes.Count()) {
+            best = LaterBytes{place, after};
+        }
+        const std::vector<uint8_t> members = Members(after);
+        if (beginnings.size() * members.size() > kMostBeginnings) {
+            break;
+        }
+        std::vector<std::string> longer;
+        for (const std::string& beginning : beginnings) {
+            for (const uint8_t byte : members) {
+                longer.push_back(beginning + static_cast<char>(byte));
+            }
+        }
+        beginnings = std::move(longer);
+    }
+    return best;
 }
 
 }  // namespace velmora

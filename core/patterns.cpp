@@ -164,6 +164,8 @@ public:
             if (ScanForStartBytes(start)) {
                 m_startBytes = ByteSetScanner(std::move(start->bytes));
                 m_anchoredCode = CompileOrThrow(pattern, PCRE2_ANCHORED);
+            } else if (start) {
+                UsePairScan(pattern, std::move(start->bytes));
             }
         }
         if (jitAllowed && JitCompile(m_code.get()) && (!m_anchoredCode || JitCompile(m_anchoredCode.get()))) {
@@ -216,6 +218,21 @@ public:
     }
 
 private:
+    // A single first byte, which the library finds quickly itself, is worth looking for here only
+    // with a byte a fixed distance after it: a word such as "http" is common in text, "http:" is not.
+    void UsePairScan(const std::string& pattern, ByteSet first) {
+        CodePointer anchored = CompileOrThrow(pattern, PCRE2_ANCHORED);
+        std::optional<LaterBytes> later = MatchLaterBytes(anchored.get(), first);
+        if (!later) {
+            return;
+        }
+        ByteSetScanner scanner(std::move(first), std::move(later->bytes), later->distance);
+        if (scanner.Paired()) {
+            m_startBytes = std::move(scanner);
+            m_anchoredCode = std::move(anchored);
+        }
+    }
+
     static bool JitCompile(pcre2_code* code) { return pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) == 0; }
 
     // The leftmost match from start: tried at each byte that can begin one, the pattern anchored

@@ -159,6 +159,46 @@ TEST(FindByteOf, SetsOfManyRunsAgreeWithAByteByByteLook) {
     }
 }
 
+// A byte of one set with a byte of another a distance after it, inside the bytes given: texts dense
+// with the first byte alone and with pairs, every distance up to past a vector, and the last vector
+// that overlaps the one before, against a look at every byte. Pairs that would end beyond the text
+// (its next byte is a member of both sets) are never found.
+TEST(ByteSetScanner, PairsAgreeWithAByteByByteLook) {
+    std::mt19937 random(11);
+    const std::array<bool, 256> firsts[] = {Members("hH"), Members("n")};
+    const std::array<bool, 256> laters[] = {Members(":"), Members("/"), Members("eE")};
+    for (const auto& firstMembers : firsts) {
+        for (const auto& laterMembers : laters) {
+            const ByteSet first(firstMembers);
+            const ByteSet later(laterMembers);
+            for (std::size_t distance = 1; distance <= 34; distance += (distance < 8 ? 1 : 13)) {
+                for (int round = 0; round < 400; ++round) {
+                    const std::size_t size = random() % 150;
+                    std::string text(size + distance + 1, 'x');
+                    for (char& c : text) {
+                        c = "hHn:/eExy"[random() % 9];
+                    }
+                    const std::string_view searched(text.data(), size);
+                    std::size_t expected = size;
+                    for (std::size_t i = 0; i + distance < size; ++i) {
+                        if (firstMembers[static_cast<unsigned char>(text[i])] &&
+                            laterMembers[static_cast<unsigned char>(text[i + distance])]) {
+                            expected = i;
+                            break;
+                        }
+                    }
+                    for (const ScanWidth width : Widths()) {
+                        const ByteSetScanner scanner(first, later, distance, width);
+                        ASSERT_TRUE(scanner.Paired());
+                        ASSERT_EQ(scanner.Find(searched.data(), size), expected)
+                            << "distance " << distance << ", round " << round << ", width " << static_cast<int>(width);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FindByteOf, EmptySetFindsNothing) {
     const std::string text(100, 'a');
     for (const ScanWidth width : Widths()) {
