@@ -34,6 +34,18 @@ std::vector<std::string> MatchTexts(const ResultRow& row) {
     return texts;
 }
 
+// The model's rows are those expected, in order, each "Done." with its matches.
+void ExpectDoneRows(FormFixture& fixture,
+                    const std::vector<std::pair<std::string, std::vector<std::string>>>& expected) {
+    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ResultRow& row = fixture->Model().Row(static_cast<int>(i));
+        QCOMPARE(row.path, expected[i].first);
+        QCOMPARE(row.statusText, std::string("Done."));
+        QCOMPARE(MatchTexts(row), expected[i].second);
+    }
+}
+
 }  // namespace
 
 class TestExtractDepth : public QObject {
@@ -96,13 +108,7 @@ void TestExtractDepth::membersBecomeRowsAndAreSearched() {
         {tgz + "!/site/index.html", {"http://site.example/"}},
         {wide, {"http://wide.example/"}},
     };
-    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const ResultRow& row = fixture->Model().Row(static_cast<int>(i));
-        QCOMPARE(row.path, expected[i].first);
-        QCOMPARE(row.statusText, std::string("Done."));
-        QCOMPARE(MatchTexts(row), expected[i].second);
-    }
+    ExpectDoneRows(fixture, expected);
     // A drop takes the depth the dialog holds.
     fixture->WMDropFiles({tgz});
     QTRY_VERIFY(!fixture->Running());
@@ -123,13 +129,7 @@ void TestExtractDepth::mailboxInAnArchiveOpensAtTheNextLevel() {
         {tgz + "!/box.mbox!/1", {"http://first.example/"}},
         {tgz + "!/box.mbox!/2", {"http://second.example/"}},
     };
-    QCOMPARE(fixture->Model().Size(), static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const ResultRow& row = fixture->Model().Row(static_cast<int>(i));
-        QCOMPARE(row.path, expected[i].first);
-        QCOMPARE(row.statusText, std::string("Done."));
-        QCOMPARE(MatchTexts(row), expected[i].second);
-    }
+    ExpectDoneRows(fixture, expected);
 }
 
 QTEST_MAIN(TestExtractDepth)
