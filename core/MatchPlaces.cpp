@@ -41,9 +41,14 @@ std::size_t CountLineEnds(const char* begin, const char* end) {
         }
         sum(lanes);
     }
-    if (at < end) {
+    if (at < end && at > begin) {
         const __m128i keep = LoadVector(kLastLanes + (end - at));
         sum(_mm_sub_epi8(_mm_setzero_si128(), _mm_and_si128(_mm_cmpeq_epi8(LoadVector(end - 16), lineEnd), keep)));
+        at = end;
+    }
+    // A range shorter than a vector is counted byte by byte: no vector fits inside it.
+    for (; at < end; ++at) {
+        count += *at == '\n' ? 1 : 0;
     }
     return count;
 }
