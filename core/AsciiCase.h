@@ -12,24 +12,25 @@ inline char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-inline std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = LowerAscii(c);
-    }
-    return lower;
-}
-
 inline char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-inline std::string UpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        c = UpperAscii(c);
+// text with map applied to each of its bytes.
+inline std::string MapBytes(std::string_view text, char (*map)(char)) {
+    std::string mapped(text);
+    for (char& c : mapped) {
+        c = map(c);
     }
-    return upper;
+    return mapped;
+}
+
+inline std::string LowerAscii(std::string_view text) {
+    return MapBytes(text, &LowerAscii);
+}
+
+inline std::string UpperAscii(std::string_view text) {
+    return MapBytes(text, &UpperAscii);
 }
 
 inline bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
