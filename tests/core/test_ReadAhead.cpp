@@ -66,6 +66,29 @@ TEST(ReadAhead, BlocksInOrderWithRoomBeforeEach) {
     }
 }
 
+// Asked for, each block comes with its line ends marked (the search of places looks them up rather
+// than counting them); not asked for, with none.
+TEST(ReadAhead, MarksTheLineEndsOfEachBlockWhenAsked) {
+    for (const bool asked : {true, false}) {
+        CountingSource source(1000);
+        ReadAhead ahead(source, 64, 0, asked);
+        for (;;) {
+            const ReadAhead::Block block = ahead.Next();
+            if (!asked || !LineEndIndex::Usable()) {
+                EXPECT_EQ(block.lineEnds, nullptr);
+            } else {
+                ASSERT_NE(block.lineEnds, nullptr);
+                ASSERT_EQ(block.lineEnds->Size(), block.size);
+                EXPECT_EQ(block.lineEnds->CountBefore(block.size),
+                          static_cast<uint64_t>(std::count(block.data, block.data + block.size, '\n')));
+            }
+            if (block.last) {
+                break;
+            }
+        }
+    }
+}
+
 // A failed read comes out where its block would have, after every block before it.
 TEST(ReadAhead, FailureComesAfterTheBlocksBeforeIt) {
     CountingSource source(10'000, 300);
