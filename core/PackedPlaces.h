@@ -1,6 +1,8 @@
 // The lines and columns of millions of matches in 4 bytes each: a match's line is most often the
 // line of the match before it or a few lines on, and its column fits in 20 bits, so one word holds
-// how many lines it moved on and its column. The rare match that does not fit is kept whole apart.
+// how many lines it moved on and its column. On a line of megabytes (a search index, minified code)
+// a match is told by how far its column moved on from the match before it on the same line. The
+// rare match that fits neither way is kept whole apart.
 #pragma once
 
 #include <cstddef>
@@ -32,43 +34,49 @@ public:
     class Reader {
     public:
         explicit Reader(const PackedPlaces& places) : m_places(places) {}
-        LinePlace Next() { return m_places.Decode(m_places.m_words[m_index++], m_line, m_whole); }
+        LinePlace Next() { return m_last = m_places.Decode(m_places.m_words[m_index++], m_last, m_whole); }
 
     private:
         const PackedPlaces& m_places;
         std::size_t m_index = 0;
-        uint64_t m_line = 1;
+        LinePlace m_last;
         std::size_t m_whole = 0;  // the next of the places kept whole
     };
 
 private:
+    // A word with the top bit clear holds a line step and a column; with it set, the column's step on
+    // the same line.
     static constexpr unsigned kColumnBits = 20;
     static constexpr uint32_t kColumnMask = (uint32_t{1} << kColumnBits) - 1;
-    static constexpr uint32_t kMostLineStep = (uint32_t{1} << (32 - kColumnBits)) - 2;
+    static constexpr uint32_t kSameLine = uint32_t{1} << 31;
+    static constexpr uint32_t kMostLineStep = (kSameLine >> kColumnBits) - 1;
     static constexpr uint32_t kKeptWhole = ~uint32_t{0};  // the place is in m_whole
+    static constexpr uint64_t kMostColumnStep = kKeptWhole - kSameLine - 1;
     static constexpr std::size_t kCheckpointEvery = 1024;
 
-    // Where reading from a checkpoint begins: the line before it and the next place kept whole.
+    // Where reading from a checkpoint begins: the place before it and the next place kept whole.
     struct Checkpoint {
-        uint64_t line;
+        LinePlace last;
         std::size_t whole;
     };
 
-    // The place of word, read after the place of line; moves line and whole on.
-    LinePlace Decode(uint32_t word, uint64_t& line, std::size_t& whole) const {
+    static uint32_t Encode(LinePlace place, LinePlace last);
+
+    // The place of word, read after the place last; moves whole on.
+    LinePlace Decode(uint32_t word, LinePlace last, std::size_t& whole) const {
         if (word == kKeptWhole) {
-            const LinePlace place = m_whole[whole++];
-            line = place.line;
-            return place;
+            return m_whole[whole++];
         }
-        line += word >> kColumnBits;
-        return {line, word & kColumnMask};
+        if ((word & kSameLine) != 0) {
+            return {last.line, last.column + (word & ~kSameLine)};
+        }
+        return {last.line + (word >> kColumnBits), word & kColumnMask};
     }
 
     LargeArray<uint32_t> m_words;
-    std::vector<LinePlace> m_whole;
+    LargeArray<LinePlace> m_whole;
     std::vector<Checkpoint> m_checkpoints;  // one per kCheckpointEvery places, from the first
-    uint64_t m_lastLine = 1;
+    LinePlace m_last;
 };
 
 }  // namespace velmora

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# fuzz/run.sh BUILD_DIR SECONDS: builds the fuzz targets with clang in BUILD_DIR and runs each one for
-# SECONDS on its saved corpus under fuzz/corpus/<target>. New inputs the fuzzer finds go to
+# fuzz/run.sh BUILD_DIR SECONDS [TARGET...]: builds the fuzz targets with clang in BUILD_DIR and runs each
+# one (or only the TARGETs named, such as containers) for SECONDS on its saved corpus under fuzz/corpus/<target>. New inputs the fuzzer finds go to
 # BUILD_DIR/corpus/<target>, never into the repository; a failing input is kept in BUILD_DIR/artifacts.
 # Exits non-zero when any target fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS}
-seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS}
+seconds=${2:?usage: fuzz/run.sh BUILD_DIR SECONDS [TARGET...]}
+shift 2
+chosen=("$@")
 
 if [[ ! -f "$dir/build.ninja" ]]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -23,6 +25,9 @@ failed=()
 passed=0
 for corpus in fuzz/corpus/*/; do
     target=$(basename "$corpus")
+    if [[ ${#chosen[@]} -gt 0 && ! " ${chosen[*]} " =~ " $target " ]]; then
+        continue
+    fi
     found="$dir/corpus/$target"
     mkdir -p "$found" "$dir/artifacts"
     echo "fuzzing $target for ${seconds}s"
@@ -32,7 +37,7 @@ for corpus in fuzz/corpus/*/; do
         tail -n 40 "$dir/$target.log"
         failed+=("$target")
     else
-        grep -E '^Done' "$dir/$target.log" | tail -n 1 || true
+        grep -E '^Done|^#[0-9]+.*DONE' "$dir/$target.log" | tail -n 2 || true
         passed=$((passed + 1))
     fi
 done

@@ -56,21 +56,28 @@ TEST(PackedNumbers, KeepsEveryNumberBeyond32Bits) {
 TEST(PackedPlaces, KeepsEveryPlace) {
     std::vector<LinePlace> places;
     uint64_t line = 1;
+    uint64_t column = 1;
     std::mt19937 random(7);
+    const auto between = [&](uint64_t low, uint64_t high) {
+        return std::uniform_int_distribution<uint64_t>(low, high)(random);
+    };
     for (int i = 0; i < 5000; ++i) {
-        switch (std::uniform_int_distribution<int>(0, 9)(random)) {
+        switch (between(0, 11)) {
             case 0:
-                line += 4094 + std::uniform_int_distribution<uint64_t>(0, 2)(random);  // around the longest step
+                line += 2047 + between(0, 2);  // around the longest step
+                column = between(1, 300);
                 break;
             case 1:
                 line += uint64_t{1} << 33;
+                column = between(1, 300);
+                break;
+            case 2:  // on and on along a line of megabytes, around the longest column step
+                column += i % 5 == 0 ? (uint64_t{1} << 31) - 2 + between(0, 2) : between(1, 3000000);
                 break;
             default:
-                line += std::uniform_int_distribution<uint64_t>(0, 3)(random);
+                line += between(0, 3);
+                column = i % 97 == 0 ? (uint64_t{1} << 20) - 1 + between(0, 2) : between(1, 300);
         }
-        const uint64_t column = i % 97 == 0
-                                    ? (uint64_t{1} << 20) - 1 + std::uniform_int_distribution<uint64_t>(0, 2)(random)
-                                    : std::uniform_int_distribution<uint64_t>(1, 300)(random);
         places.push_back({line, column});
     }
     PackedPlaces packed;
@@ -83,7 +90,17 @@ TEST(PackedPlaces, KeepsEveryPlace) {
         ASSERT_EQ(reader.Next(), places[index]) << index;
         ASSERT_EQ(packed[index], places[index]) << index;
     }
-    EXPECT_LT(packed.HeldBytes(), places.size() * 4 + places.size() / 3 * sizeof(LinePlace));
+    EXPECT_LT(packed.HeldBytes(), places.size() * 4 + places.size() / 4 * sizeof(LinePlace));
+}
+
+// The matches of one long line, dense with numbers, stay at 4 bytes each however far along it they are.
+TEST(PackedPlaces, KeepsALongLineInFourBytesAMatch) {
+    PackedPlaces packed;
+    for (uint64_t column = 1; column < 40000000; column += 17) {
+        packed.Append({3, column});
+    }
+    EXPECT_LT(packed.HeldBytes(), packed.Size() * 4 + packed.Size() / 16);
+    EXPECT_EQ(packed[packed.Size() - 1], (LinePlace{3, 1 + (packed.Size() - 1) * 17}));
 }
 
 // Counted 16 bytes at a time: every length around the steps of the count (the whole vectors, the
