@@ -9,6 +9,7 @@
 #include <exception>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "cli/TerminalOutput.h"
@@ -97,9 +98,18 @@ ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options,
     }
     m_buffer.reserve(kFlushSize + kFlushSize / 4);
     m_printer->AppendStart(m_buffer);
+    // A terminal shares its lines with the progress line, which is taken away before each block.
+    if (!m_beforeWrite && !m_escapeForTerminal) {
+        try {
+            m_behind.emplace([this](std::string_view block) { Write(block); });
+        } catch (const std::system_error&) {
+            // No thread to spare: the blocks are written by the thread that makes them.
+        }
+    }
 }
 
 ReportWriter::~ReportWriter() {
+    m_behind.reset();
     g_haveTemporary = 0;
 }
 
@@ -147,9 +157,19 @@ void ReportWriter::FlushWhenFull() {
 }
 
 void ReportWriter::Flush() {
-    Write(m_buffer);
-    m_buffer.clear();
+    if (m_behind) {
+        m_behind->Hand(m_buffer);
+    } else {
+        Write(m_buffer);
+        m_buffer.clear();
+    }
     ++m_flushes;
+}
+
+void ReportWriter::WaitForWrites() {
+    if (m_behind) {
+        m_behind->Wait();
+    }
 }
 
 void ReportWriter::KeepFinishedRows() noexcept {
@@ -158,6 +178,7 @@ void ReportWriter::KeepFinishedRows() noexcept {
     }
     try {
         Flush();
+        WaitForWrites();
     } catch (const std::exception&) {
         // Standard output refuses bytes as well: the message about memory is the one to give.
     }
@@ -184,6 +205,7 @@ void ReportWriter::Write(std::string_view bytes) {
 void ReportWriter::Finish() {
     m_printer->AppendEnd(m_buffer, m_spill);
     Flush();
+    WaitForWrites();
     if (m_file) {
         try {
             m_file->Commit();

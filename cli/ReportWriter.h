@@ -1,5 +1,6 @@
 // Writes the rows of one run in one of the report formats, row by row as they are finished, in
-// large blocks: to standard output, or to a new file that replaces the output file at the end.
+// large blocks: to standard output, or to a new file that replaces the output file at the end. A
+// block is written on a thread of its own while the next one is made.
 // A signal that ends the run removes the new file, so that the output file keeps its former content.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/WriteBehind.h"
 #include "core/ReportFormat.h"
 #include "core/expansion.h"
 #include "core/extraction.h"
@@ -54,6 +56,7 @@ public:
 private:
     void FlushWhenFull();
     void Flush();
+    void WaitForWrites();
     void Write(std::string_view bytes);
     std::string TemporaryPath() const { return m_file ? m_file->TemporaryPath() : std::string(); }
 
@@ -65,6 +68,7 @@ private:
     bool m_escapeForTerminal = false;
     std::string m_buffer;
     size_t m_flushes = 0;  // counts the blocks written, so that a row knows whether part of it went out
+    std::optional<WriteBehind> m_behind;  // writes the blocks, unless the output is a terminal
 };
 
 }  // namespace velmora::cli
