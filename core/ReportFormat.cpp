@@ -78,8 +78,11 @@ inline void CopyShortText(char* to, std::string_view text) {
 // buffer is offered for emptying once it grew by a good block, not after every match.
 class InPlaceWriter {
 public:
-    InPlaceWriter(std::string& out, const SpillFn& spill) : m_out(out), m_spill(spill), m_used(out.size()) {
-        m_out.resize(m_used + kSpillEvery);
+    // expected: about how many bytes will be written. Room is made for no more than that at first,
+    // since every byte of it is cleared: a tree of small files has a row for each.
+    InPlaceWriter(std::string& out, const SpillFn& spill, size_t expected)
+        : m_out(out), m_spill(spill), m_used(out.size()) {
+        m_out.resize(m_used + std::min(expected, kSpillEvery));
     }
     ~InPlaceWriter() { m_out.resize(m_used); }
     InPlaceWriter(const InPlaceWriter&) = delete;
@@ -123,14 +126,14 @@ public:
     explicit MatchesPrinter(const ReportOptions& options) : m_options(options) {}
 
     void AppendRow(std::string& out, const ResultRow& row, std::string_view, const SpillFn& spill) override {
-        if (!row.matches) {
+        if (!row.matches || row.matches->Empty()) {
             return;
         }
         if (m_options.withFilename || m_options.lineNumber || m_options.column || m_options.byteOffset) {
             AppendPlacedMatches(out, row, spill);
             return;
         }
-        InPlaceWriter writer(out, spill);
+        InPlaceWriter writer(out, spill, row.matches->TotalBytes() + row.matches->Size());
         row.matches->ForEach([&](std::string_view match) {
             char* at = writer.Room(match.size() + 1);
             CopyShortText(at, match);
@@ -148,7 +151,8 @@ private:
             places.emplace(*row.places);
         }
         const std::string_view caption = m_options.withFilename ? std::string_view(row.path) : std::string_view{};
-        InPlaceWriter writer(out, spill);
+        const size_t fieldBytes = caption.size() + 1 + 3 * kNumberFieldBytes + 1;
+        InPlaceWriter writer(out, spill, row.matches->TotalBytes() + row.matches->Size() * fieldBytes);
         row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
             char* at = writer.Room(caption.size() + 1 + 3 * kNumberFieldBytes + match.size() + 1);
             if (m_options.withFilename) {
