@@ -1,6 +1,5 @@
 #include "check/LinkChecker.h"
 
-#include <curl/curl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "check/AddressPolicy.h"
+#include "check/CurlLibrary.h"
 #include "check/LinkTarget.h"
 #include "check/ProxyAddresses.h"
 #include "check/StatusVerdict.h"
@@ -30,19 +30,19 @@ constexpr std::string_view kPrivateReason = "private address";
 void InitialiseCurlOnce() {
     static std::once_flag once;
     static CURLcode result = CURLE_OK;
-    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] { result = Curl().curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (result != CURLE_OK) {
-        throw AppError(std::string("Cannot start the link check. ") + curl_easy_strerror(result));
+        throw AppError(std::string("Cannot start the link check. ") + Curl().curl_easy_strerror(result));
     }
 }
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { Curl().curl_easy_cleanup(easy); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { Curl().curl_multi_cleanup(multi); }
 };
 
 }  // namespace
@@ -92,7 +92,7 @@ struct LinkChecker::Impl {
         }
         options.perHost = std::max(options.perHost, 1);
         options.maxRequests = std::max(options.maxRequests, 1);
-        multi.reset(curl_multi_init());
+        multi.reset(Curl().curl_multi_init());
         if (!multi) {
             throw AppError("Cannot start the link check. Not enough memory");
         }
@@ -160,7 +160,7 @@ struct LinkChecker::Impl {
 
     EasyHandle TakeHandle() {
         if (idleHandles.empty()) {
-            EasyHandle easy(curl_easy_init());
+            EasyHandle easy(Curl().curl_easy_init());
             if (!easy) {
                 throw AppError("Cannot start the link check. Not enough memory");
             }
@@ -168,7 +168,7 @@ struct LinkChecker::Impl {
         }
         EasyHandle easy = std::move(idleHandles.back());
         idleHandles.pop_back();
-        curl_easy_reset(easy.get());
+        Curl().curl_easy_reset(easy.get());
         return easy;
     }
 
@@ -179,20 +179,20 @@ struct LinkChecker::Impl {
         job->errorText[0] = '\0';
         CURL* easy = job->easy.get();
         const long timeout = static_cast<long>(options.timeout.count());
-        curl_easy_setopt(easy, CURLOPT_URL, job->url.c_str());
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_NOBODY, job->useGet ? 0L : 1L);
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::OpenSocket);
-        curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, job.get());
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::CutBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
-        if (curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
+        Curl().curl_easy_setopt(easy, CURLOPT_URL, job->url.c_str());
+        Curl().curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        Curl().curl_easy_setopt(easy, CURLOPT_NOBODY, job->useGet ? 0L : 1L);
+        Curl().curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each hop is checked here
+        Curl().curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout);
+        Curl().curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        Curl().curl_easy_setopt(easy, CURLOPT_USERAGENT, options.userAgent.c_str());
+        Curl().curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        Curl().curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, job->errorText);
+        Curl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &Impl::OpenSocket);
+        Curl().curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, job.get());
+        Curl().curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::CutBody);
+        Curl().curl_easy_setopt(easy, CURLOPT_WRITEDATA, job.get());
+        if (Curl().curl_multi_add_handle(multi.get(), easy) != CURLM_OK) {
             throw AppError("Cannot start the link check. Not enough memory");
         }
         ++hosts[job->hostKey].inFlight;
@@ -241,7 +241,7 @@ struct LinkChecker::Impl {
     }
 
     void Release(Job& job) {
-        curl_multi_remove_handle(multi.get(), job.easy.get());
+        Curl().curl_multi_remove_handle(multi.get(), job.easy.get());
         const auto host = hosts.find(job.hostKey);
         if (host != hosts.end()) {
             --host->second.inFlight;
@@ -257,14 +257,14 @@ struct LinkChecker::Impl {
         std::unique_ptr<Job> job = std::move(found->second);
         running.erase(found);
         long code = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+        Curl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
         curl_off_t retryAfter = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK || retryAfter == 0) {
+        if (Curl().curl_easy_getinfo(easy, CURLINFO_RETRY_AFTER, &retryAfter) != CURLE_OK || retryAfter == 0) {
             retryAfter = -1;
         }
         std::string location;
         if (char* redirect = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) {
+            Curl().curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirect) == CURLE_OK && redirect) {
             location = redirect;
         }
         Release(*job);
@@ -332,7 +332,7 @@ struct LinkChecker::Impl {
     }
 
     void Failed(Job& job, CURLcode outcome) {
-        const std::string reason = job.errorText[0] != '\0' ? job.errorText : curl_easy_strerror(outcome);
+        const std::string reason = job.errorText[0] != '\0' ? job.errorText : Curl().curl_easy_strerror(outcome);
         if (job.refusedPrivate && outcome == CURLE_COULDNT_CONNECT) {
             Finish(job, {Verdict::Skipped, 0, {}, std::string(kPrivateReason), false});
         } else if (outcome == CURLE_OPERATION_TIMEDOUT) {
@@ -346,7 +346,7 @@ struct LinkChecker::Impl {
 
     void CollectFinished() {
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        while (CURLMsg* message = Curl().curl_multi_info_read(multi.get(), &left)) {
             if (message->msg == CURLMSG_DONE) {
                 Done(message->easy_handle, message->data.result);
             }
@@ -355,7 +355,7 @@ struct LinkChecker::Impl {
 
     void DropRunning() {
         for (auto& [easy, job] : running) {
-            curl_multi_remove_handle(multi.get(), easy);
+            Curl().curl_multi_remove_handle(multi.get(), easy);
         }
         running.clear();
         hosts.clear();
@@ -373,11 +373,11 @@ struct LinkChecker::Impl {
         }
         // Enough idle connections for every host to keep its own.
         const long connections = static_cast<long>(std::min<std::size_t>(hosts.size() * options.perHost, 1024));
-        curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, std::max(connections, long{options.maxRequests}));
+        Curl().curl_multi_setopt(multi.get(), CURLMOPT_MAXCONNECTS, std::max(connections, long{options.maxRequests}));
         while (unjudged > 0 && !stopped) {
             const Clock::time_point wake = StartDueJobs();
             int active = 0;
-            curl_multi_perform(multi.get(), &active);
+            Curl().curl_multi_perform(multi.get(), &active);
             const std::size_t runningBefore = running.size();
             CollectFinished();
             if (unjudged == 0 || stopped) {
@@ -392,7 +392,7 @@ struct LinkChecker::Impl {
             if (wake != Clock::time_point::max()) {
                 waitMs = std::min(waitMs, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()));
             }
-            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(waitMs.count(), 0)), nullptr);
+            Curl().curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(waitMs.count(), 0)), nullptr);
         }
         DropRunning();
         onResult = nullptr;
@@ -412,7 +412,7 @@ void LinkChecker::Run(const std::vector<std::string>& urls, const ResultFn& onRe
 
 void LinkChecker::Stop() {
     m_impl->stopped = true;
-    curl_multi_wakeup(m_impl->multi.get());
+    Curl().curl_multi_wakeup(m_impl->multi.get());
 }
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #include "check/LinkTarget.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/stat.h>
 
@@ -10,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "check/CurlLibrary.h"
 #include "fileio/AppError.h"
 
 namespace velmora {
@@ -17,12 +17,12 @@ namespace velmora {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { Curl().curl_url_cleanup(url); }
 };
 using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 struct CurlFree {
-    void operator()(char* text) const { curl_free(text); }
+    void operator()(char* text) const { Curl().curl_free(text); }
 };
 using CurlText = std::unique_ptr<char, CurlFree>;
 
@@ -55,8 +55,8 @@ std::string SchemeOf(std::string_view url) {
 }
 
 UrlHandle ParseUrl(std::string_view url) {
-    UrlHandle handle(curl_url());
-    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
+    UrlHandle handle(Curl().curl_url());
+    if (!handle || Curl().curl_url_set(handle.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) {
         return nullptr;
     }
     return handle;
@@ -64,7 +64,7 @@ UrlHandle ParseUrl(std::string_view url) {
 
 std::string UrlPart(CURLU* url, CURLUPart part, unsigned int flags = 0) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
+    if (Curl().curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) {
         return {};
     }
     const CurlText owned(text);

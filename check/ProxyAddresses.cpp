@@ -1,6 +1,5 @@
 #include "check/ProxyAddresses.h"
 
-#include <curl/curl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "check/CurlLibrary.h"
 
 namespace velmora {
 
@@ -45,14 +46,14 @@ ProxyAddresses ProxyAddresses::FromEnvironment() {
 }
 
 void ProxyAddresses::AddProxy(const std::string& proxyUrl) {
-    const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, proxyUrl.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
+    const std::unique_ptr<CURLU, decltype(Curl().curl_url_cleanup)> url(Curl().curl_url(), Curl().curl_url_cleanup);
+    if (!url || Curl().curl_url_set(url.get(), CURLUPART_URL, proxyUrl.c_str(), CURLU_GUESS_SCHEME) != CURLUE_OK) {
         return;
     }
     char* host = nullptr;
     char* port = nullptr;
-    if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
-        curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+    if (Curl().curl_url_get(url.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        Curl().curl_url_get(url.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
         std::string name = host;
         if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
             name = name.substr(1, name.size() - 2);
@@ -69,8 +70,8 @@ void ProxyAddresses::AddProxy(const std::string& proxyUrl) {
             freeaddrinfo(found);
         }
     }
-    curl_free(host);
-    curl_free(port);
+    Curl().curl_free(host);
+    Curl().curl_free(port);
 }
 
 bool ProxyAddresses::Holds(const sockaddr* address) const {

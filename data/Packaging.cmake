@@ -12,11 +12,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 # Loaded or read at run time, so dpkg-shlibdeps cannot see them: the window's platform plugins and the
-# SVG reader of its icons (by Qt), libarchive (by the search, for containers) and the Public Suffix
-# List (by the e-mail search). What dpkg-shlibdeps finds is added to these, libphonenumber among them
+# SVG reader of its icons (by Qt), libarchive (by the search, for containers), libcurl (by the link
+# check) and the Public Suffix List (by the e-mail search). What dpkg-shlibdeps finds is added to these, libphonenumber among them
 # (from the search's phone number module).
 string(REGEX REPLACE "^libarchive\\.so\\.([0-9]+)$" "libarchive\\1" LIBARCHIVE_PACKAGE ${LIBARCHIVE_SONAME})
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, ${LIBARCHIVE_PACKAGE}, publicsuffix")
+# Debian names libcurl's packages by their flavour: libcurl4 (OpenSSL), libcurl3-gnutls, libcurl3-nss.
+if(LIBCURL_SONAME MATCHES "^libcurl-([a-z]+)\\.so\\.[0-9]+$")
+    set(LIBCURL_PACKAGE "libcurl3-${CMAKE_MATCH_1}")
+else()
+    string(REGEX REPLACE "^libcurl\\.so\\.([0-9]+)$" "libcurl\\1" LIBCURL_PACKAGE ${LIBCURL_SONAME})
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6, ${LIBARCHIVE_PACKAGE}, ${LIBCURL_PACKAGE}, publicsuffix")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find links, phone numbers and texts in files and folders")
 # CPack indents these lines for the control file; the empty line separates two paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velmora Link Extractor searches files for links of one URL scheme (http://,

@@ -116,7 +116,7 @@ TEST(CliExtractDepth, DocumentsGiveTheSameRowsWhateverTheJobs) {
         if (expected.empty()) {
             expected = run.out;
             // Each message, attachment and searched record is a row, in file order.
-            for (const std::string row : {dir / "box.bin!/1", dir / "box.bin!/2!/boxed.txt", dir / "box.bin!/3",
+            for (const std::string& row : {dir / "box.bin!/1", dir / "box.bin!/2!/boxed.txt", dir / "box.bin!/3",
                                           dir / "site-gz.bin!/http://site.example/e", dir / "mail.bin!/part-2"}) {
                 EXPECT_NE(expected.find("\"" + row + "\""), std::string::npos) << row << "\n" << expected;
             }
@@ -138,7 +138,7 @@ TEST(CliExtractDepth, DocumentsInsideContainersGiveTheSameRowsWhateverTheJobs) {
         const testing::RunResult run = testing::RunExtract({"-d", "3", "-f", "csv", "-j", jobs, held, attached});
         if (expected.empty()) {
             expected = run.out;
-            for (const std::string row :
+            for (const std::string& row :
                  {held + "!/box.mbox!/2!/boxed.txt\";\"1\";\"http://boxed.example/",
                   held + "!/site.warc.gz!/http://site.example/e\";\"1\";\"http://converted.example/",
                   held + "!/mail.eml!/notes.txt\";\"1\";\"http://attachment.example/file",

@@ -154,7 +154,7 @@ else
         grep -q " \./usr/$file\$" <<<"$listing" || fail "package lacks /usr/$file"
     done
     depends=$(dpkg-deb -f "$package" Depends)
-    for dependency in libpcre2-8-0 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libarchive13; do
+    for dependency in libpcre2-8-0 libqt6widgets6 qt6-qpa-plugins libqt6svg6 libarchive13 libcurl4; do
         [[ $depends == *"$dependency"* ]] || fail "package does not depend on $dependency: $depends"
     done
     lintian_options=(--fail-on error,warning)
