@@ -48,12 +48,13 @@ public:
     }
     // One long line or one whole file must not keep its memory for the rest of the thread's life.
     void Shrink() {
-        if (m_bytes.Size() > 4 * DefaultBlockBytes) {
+        if (m_bytes.Size() > kKeptBytes) {
             m_bytes.Release();
         }
     }
 
 private:
+    static constexpr size_t kKeptBytes = size_t{1} << 20;
     LargeArray<char> m_bytes;
 };
 
@@ -105,9 +106,9 @@ size_t BlockEnd(const char* data, size_t from, size_t held, const std::string& p
     return 0;
 }
 
-// A source read ahead is read in blocks of this many search blocks: each hand-over between the
-// threads costs a wake-up, and a block of 1 MiB still fits the processor's larger cache.
-constexpr size_t kReadAheadBlocks = 4;
+// A source read ahead is read in blocks of this many search blocks (1 MiB): each hand-over between
+// the threads costs a wake-up, and such a block still fits the processor's larger cache.
+constexpr size_t kReadAheadBlocks = 16;
 
 // The share of a block read ahead that is left free before it, for the bytes of the block before
 // that follow its last cut: a line longer than that is joined in memory of its own.

@@ -47,8 +47,9 @@ struct ResultRow {
 ResultRow NewResultRow(std::string path, std::string pattern);
 
 // How much of a file is read at a time when it is searched block by block: small enough that the
-// block is still in the processor's cache when the pattern runs over it.
-inline constexpr std::size_t DefaultBlockBytes = std::size_t{256} << 10;
+// block is still in the processor's cache when the pattern runs over it. A tree of small files was
+// searched in two thirds of the time with 64 KB as with 128 or 256 KB.
+inline constexpr std::size_t DefaultBlockBytes = std::size_t{64} << 10;
 
 // Threads that search the parts of one large file beside the thread whose file it is.
 class PartRunner {
