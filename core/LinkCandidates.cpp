@@ -3,10 +3,11 @@
 #include "core/AsciiCase.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace velmora {
@@ -97,33 +98,86 @@ bool IsWww(const char* bytes) {
     return (bytes[0] | 0x20) == 'w' && (bytes[1] | 0x20) == 'w' && (bytes[2] | 0x20) == 'w' && bytes[3] == '.';
 }
 
-// The first place at or after from that holds ":" or begins "www." in any letter case, or npos.
-// "Any link" looks at every byte of a file here: sixteen at a time, so that it reads at about the
-// speed of memory.
+// Whether the colon at data[at] can end a scheme: followed by "//", or after the last letter of
+// one of SlashlessSchemes (o, s or t). Most colons in text end neither ("Note:", "std::").
+bool MayEndScheme(const char* data, std::size_t size, std::size_t at) {
+    if (size - at >= 3 && data[at + 1] == '/' && data[at + 2] == '/') {
+        return true;
+    }
+    const char before = at > 0 ? static_cast<char>(data[at - 1] | 0x20) : '\0';
+    return before == 'o' || before == 's' || before == 't';
+}
+
+bool IsCandidateAt(const char* data, std::size_t size, std::size_t at) {
+    return (data[at] == ':' && MayEndScheme(data, size, at)) || (size - at >= 4 && IsWww(data + at));
+}
+
+#if defined(__x86_64__)
+// The vector part of NextColonOrWww: from at (at least 1, as the vectors look one byte back) while
+// a whole vector and the three bytes after it fit; returns the first candidate, or where it stopped
+// (at or past size - kBytes - 3) with found false. Colons that end a scheme and "www." are found
+// with compares of shifted loads: a candidate needs no more than the vectors at its own place.
+#define VELMORA_DEFINE_CANDIDATE_SCAN(Name, Attributes, Vector, kBytes, Splat, Load, Equal, Or, And, Mask)          \
+    Attributes std::size_t Name(const char* data, std::size_t size, std::size_t at, bool& found) {                  \
+        const Vector caseBit = Splat(0x20);                                                                         \
+        const auto load = [data](std::size_t offset) Attributes {                                                   \
+            return Load(reinterpret_cast<const Vector*>(data + offset));                                            \
+        };                                                                                                          \
+        const auto is = [&](std::size_t offset, char byte) Attributes { return Equal(load(offset), Splat(byte)); }; \
+        const auto isLower = [&](std::size_t offset, char letter) Attributes {                                      \
+            return Equal(Or(load(offset), caseBit), Splat(letter));                                                 \
+        };                                                                                                          \
+        for (; at + (kBytes) + 3 <= size; at += (kBytes)) {                                                         \
+            const Vector www = And(And(isLower(at, 'w'), isLower(at + 1, 'w')), And(isLower(at + 2, 'w'), is(at + 3, '.'))); \
+            const Vector slashes = And(is(at + 1, '/'), is(at + 2, '/'));                                           \
+            const Vector schemeLetter = Or(Or(isLower(at - 1, 'o'), isLower(at - 1, 's')), isLower(at - 1, 't'));   \
+            const Vector ends = And(is(at, ':'), Or(slashes, schemeLetter));                                        \
+            if (const auto mask = static_cast<uint32_t>(Mask(Or(ends, www))); mask != 0) {                          \
+                found = true;                                                                                       \
+                return at + static_cast<std::size_t>(__builtin_ctz(mask));                                          \
+            }                                                                                                       \
+        }                                                                                                           \
+        found = false;                                                                                              \
+        return at;                                                                                                  \
+    }
+
+VELMORA_DEFINE_CANDIDATE_SCAN(FindCandidateSse2, , __m128i, 16, _mm_set1_epi8, _mm_loadu_si128, _mm_cmpeq_epi8,
+                              _mm_or_si128, _mm_and_si128, _mm_movemask_epi8)
+VELMORA_DEFINE_CANDIDATE_SCAN(FindCandidateAvx2, __attribute__((target("avx2"))), __m256i, 32, _mm256_set1_epi8,
+                              _mm256_loadu_si256, _mm256_cmpeq_epi8, _mm256_or_si256, _mm256_and_si256,
+                              _mm256_movemask_epi8)
+#undef VELMORA_DEFINE_CANDIDATE_SCAN
+
+using CandidateScan = std::size_t (*)(const char* data, std::size_t size, std::size_t at, bool& found);
+
+CandidateScan BestCandidateScan() {
+    static const CandidateScan best = __builtin_cpu_supports("avx2") ? &FindCandidateAvx2 : &FindCandidateSse2;
+    return best;
+}
+#endif
+
+// The first place at or after from that holds a colon that may end a scheme (MayEndScheme) or
+// begins "www." in any letter case, or npos. "Any link" looks at every byte of a file here: 16 or
+// 32 at a time, so that it reads at about the speed of memory.
 std::size_t NextColonOrWww(std::string_view text, std::size_t from) {
     const char* data = text.data();
     const std::size_t size = text.size();
     std::size_t at = from;
-#if defined(__SSE2__)
-    const __m128i colon = _mm_set1_epi8(':');
-    const __m128i w = _mm_set1_epi8('w');
-    const __m128i dot = _mm_set1_epi8('.');
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    const auto load = [data](std::size_t offset) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + offset));
-    };
-    const auto isW = [&](std::size_t offset) { return _mm_cmpeq_epi8(_mm_or_si128(load(offset), caseBit), w); };
-    for (; at + 19 <= size; at += 16) {
-        const __m128i www = _mm_and_si128(_mm_and_si128(isW(at), isW(at + 1)),
-                                          _mm_and_si128(isW(at + 2), _mm_cmpeq_epi8(load(at + 3), dot)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(load(at), colon), www));
-        if (mask != 0) {
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+#if defined(__x86_64__)
+    if (at == 0 && size > 0) {
+        if (IsCandidateAt(data, size, 0)) {
+            return 0;
         }
+        at = 1;
+    }
+    bool found = false;
+    at = BestCandidateScan()(data, size, at, found);
+    if (found) {
+        return at;
     }
 #endif
     for (; at < size; ++at) {
-        if (data[at] == ':' || (size - at >= 4 && IsWww(data + at))) {
+        if (IsCandidateAt(data, size, at)) {
             return at;
         }
     }
