@@ -162,8 +162,9 @@ public:
         if (startScanAllowed && StartScanKeepsMatches(pattern)) {
             std::optional<MatchStart> start = MatchStartBytes(m_code.get(), LocaleTables());
             if (ScanForStartBytes(start)) {
-                m_startBytes = ByteSetScanner(std::move(start->bytes));
                 m_anchoredCode = CompileOrThrow(pattern, PCRE2_ANCHORED);
+                m_laterBytes = MatchLaterBytes(m_anchoredCode.get(), start->bytes);
+                m_startBytes = ByteSetScanner(std::move(start->bytes));
             } else if (start) {
                 UsePairScan(pattern, std::move(start->bytes));
             }
@@ -244,12 +245,24 @@ private:
             if (start >= length) {
                 return PCRE2_ERROR_NOMATCH;
             }
+            if (m_laterBytes && !LaterByteFits(bytes, length, start)) {
+                ++start;
+                continue;
+            }
             const int result = Match(m_anchoredCode.get(), subject, length, start);
             if (result != PCRE2_ERROR_NOMATCH) {
                 return result;
             }
             ++start;
         }
+    }
+
+    // Whether the byte a fixed distance after a first byte at start is one a match can hold there: a
+    // test of one byte that spares the pattern's call at most of the places a scan for a table of
+    // first bytes stops at (of the digits in a text, two in three stand alone: "h1", "v2.").
+    bool LaterByteFits(const char* bytes, PCRE2_SIZE length, PCRE2_SIZE start) const {
+        const PCRE2_SIZE at = start + m_laterBytes->distance;
+        return at < length && m_laterBytes->bytes.Contains(static_cast<unsigned char>(bytes[at]));
     }
 
     int Match(const pcre2_code* code, PCRE2_SPTR subject, PCRE2_SIZE length, PCRE2_SIZE start) {
@@ -300,6 +313,8 @@ private:
     // With a table of first bytes: the pattern compiled to match only where a search tries it.
     CodePointer m_anchoredCode;
     ByteSetScanner m_startBytes;
+    // With a table of first bytes: a byte every match holds a fixed distance in, tested before a try.
+    std::optional<LaterBytes> m_laterBytes;
     bool m_jitAllowed;
     bool m_startScanAllowed;
     bool m_useJit = false;

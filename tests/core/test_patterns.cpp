@@ -244,6 +244,7 @@ TEST_F(PatternsTest, StartByteScanFindsWhatThePlainSearchFinds) {
         {R"((\d+(?=a)))", "12a 34b 5A 6"},
         {R"((\w+@\w+))", "a@b, c@ d@e" + gap + "f@"},
         {R"(((?:7|x|q)\d))", "x1 q2 77 xq3 QX4 7"},
+        {R"((\d[a-c]\d))", "1a2 1d2 3C4 5b" + gap + "6c7 8a"},  // the second byte tested before a try
     };
     for (const bool jit : {true, false}) {
         SetJitAllowed(jit);
