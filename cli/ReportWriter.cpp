@@ -99,7 +99,7 @@ ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options,
     m_buffer.reserve(kFlushSize + kFlushSize / 4);
     m_printer->AppendStart(m_buffer);
     // A terminal shares its lines with the progress line, which is taken away before each block.
-    if (!m_beforeWrite && !m_escapeForTerminal) {
+    if (m_file || (!m_beforeWrite && !m_escapeForTerminal)) {
         try {
             m_behind.emplace([this](std::string_view block) { Write(block); });
         } catch (const std::system_error&) {

@@ -1,5 +1,5 @@
 // velmora-extract's output file: checked before the search, its owner kept, never read by the run's
-// own walk, and removed (its former content kept) whatever signal ends the run; and a standard input
+// own walk, written block by block in order, and removed (its former content kept) whatever signal ends the run; and a standard input
 // closed before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -55,6 +55,23 @@ TEST(OutputFile, IsNeverReadByItsOwnRun) {
         EXPECT_TRUE(ReadAll(dir / "report.csv") == expected.out) << "round " << round;
     }
     EXPECT_EQ(FolderNames(dir.Path()).size(), 41u);
+}
+
+// A report of many blocks, written while the next block is made, holds every block once and in
+// order, in a file named with -o as on standard output.
+TEST(OutputFile, AReportOfManyBlocksKeepsTheirOrder) {
+    TempDir dir;
+    std::string links;
+    for (int i = 0; i < 200000; ++i) {
+        links += "http://link" + std::to_string(i) + ".example/\n";
+    }
+    dir.Write("links.txt", links);
+    const RunResult out = RunExtract({"-f", "matches", "links.txt"}, dir.Path());
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_TRUE(out.out == links);
+    const RunResult file = RunExtract({"-f", "matches", "-o", "report.txt", "links.txt"}, dir.Path());
+    EXPECT_EQ(file.exitCode, 0) << file.err;
+    EXPECT_TRUE(ReadAll(dir / "report.txt") == links);
 }
 
 // Every signal that ends a program by default removes the new file: the report keeps its former
