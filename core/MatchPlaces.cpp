@@ -187,6 +187,14 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
     });
 }
 
+void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                                const IndexedLineEnds* indexed) {
+    for (const uint64_t offset : offsets) {
+        m_places.Append(m_walker.Place(block, blockStart, offset, indexed));
+    }
+    m_walker.FinishBlock(block, blockStart, indexed);
+}
+
 void MatchPlaces::AppendPart(const MatchPlaces& part) {
     // Until its first line end, a part continues the last line of the text before it.
     const uint64_t carriedColumns = m_walker.At() - m_walker.LineStart();

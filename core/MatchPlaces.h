@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/LineEndIndex.h"
 #include "core/MatchList.h"
@@ -106,6 +107,12 @@ public:
     // counts no further than the last of them: the matches after them may follow in the same block.
     void RecordMatches(std::string_view block, uint64_t blockStart, const MatchList& list, std::size_t first,
                        std::size_t last, const IndexedLineEnds* indexed = nullptr);
+
+    // Records matches that begin at offsets (ascending), all in block, and counts the block to its
+    // end, as Record does; without context only. Needs no match list, so that another thread may
+    // do it while the search appends to the list.
+    void RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                       const IndexedLineEnds* indexed = nullptr);
 
     // Appends the places of the part of the text that follows the text recorded here, recorded by
     // places that began where that part begins: its lines and first-line columns are made to count

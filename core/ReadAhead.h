@@ -1,10 +1,13 @@
 // Reading a source on a thread of its own while the caller searches what was read before: the
-// system's copy of each block into memory and the search of the block before it run at once.
+// system's copy of each block into memory and the search of the block before it run at once. The
+// reader, idle while the search is the slower, also takes work on a searched block off the caller.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -40,8 +43,17 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // The next block, once it is read; the one taken before is given back to the reader. Not to be
-    // called after a last block. Throws what the source threw reading it.
+    // called after a last block. Throws what the source threw reading it, or what work threw.
     Block Next();
+
+    // Has the reader run work, which may read the block taken last (and the room before it) until it
+    // ends: before the reader reads into that block again, after the work given before, and before
+    // it reads any further block. The caller must not touch what work touches until Finish.
+    void AfterSearch(std::function<void()> work);
+    // Returns once all work given has run. Throws what the first work that failed threw.
+    void WaitForWork();
+    // Gives back the block taken last and waits for all work, as WaitForWork; the reader then ends.
+    void Finish();
 
 private:
     struct Slot {
@@ -51,9 +63,16 @@ private:
         bool full = false;  // read, and not yet given back
         std::exception_ptr failure;
         LineEndIndex lineEnds;
+        std::size_t works = 0;  // work given on the block that has not yet run
+    };
+    struct Work {
+        std::function<void()> run;
+        std::size_t slot;
     };
 
     void ReadAll();
+    bool RunWork(std::unique_lock<std::mutex>& lock);
+    void ThrowWorkFailure();
 
     ByteSource& m_source;
     const std::size_t m_blockBytes;
@@ -62,7 +81,12 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_taken = 0;  // the slot the caller reads next
     bool m_holding = false;   // the caller holds the slot before m_taken
-    bool m_stop = false;      // guarded by m_mutex
+    bool m_stop = false;      // guarded by m_mutex, as are the works and the flags below
+    std::deque<Work> m_works;
+    bool m_working = false;  // a work is running
+    bool m_readAll = false;  // the last block is read
+    bool m_finishing = false;
+    std::exception_ptr m_workFailure;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_reader;

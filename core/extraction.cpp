@@ -119,6 +119,30 @@ constexpr size_t kReadAheadRoomShare = 16;
 constexpr size_t kReadAheadLeastBlocks = 8;
 constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
 
+// Searches part, a block read ahead. The places of its matches without context are worked out by
+// the reader, which is idle while the search is the slower and holds the block until that work has
+// run; a block joined in memory of its own is placed here, once the reader's work before it is done.
+void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStart, bool partInBlock,
+                      const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
+                      const ByteSource& source, MatchPlaces* places) {
+    const IndexedLineEnds* indexed = lineEnds.index != nullptr ? &lineEnds : nullptr;
+    if (places == nullptr || places->WithContext() || !partInBlock) {
+        if (places != nullptr) {
+            ahead.WaitForWork();
+        }
+        SearchBlock(part, partStart, pattern, list, source, places, indexed);
+        return;
+    }
+    const size_t first = list.Size();
+    SearchBlock(part, partStart, pattern, list, source, nullptr);
+    std::vector<uint64_t> offsets;
+    offsets.reserve(list.Size() - first);
+    list.ForEachPlacedIn(first, list.Size(), [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
+    ahead.AfterSearch([places, part, partStart, lineEnds, offsets = std::move(offsets)] {
+        places->RecordOffsets(part, partStart, offsets, lineEnds.index != nullptr ? &lineEnds : nullptr);
+    });
+}
+
 // The search of a source read by a thread of its own (ReadAhead), block for block as below: the
 // bytes after a block's last cut go before the next block, into the room left there.
 void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pattern, MatchList& list,
@@ -141,16 +165,17 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
             carried.append(block.data, block.size);
             text = carried;
         }
-        const IndexedLineEnds* indexed = lineEnds.index != nullptr ? &lineEnds : nullptr;
         if (block.last) {
             if (!text.empty()) {
-                SearchBlock(text, blockStart, pattern, list, source, places, indexed);
+                SearchAheadBlock(ahead, text, blockStart, !joinedApart, lineEnds, pattern, list, source, places);
             }
+            ahead.Finish();
             return;
         }
         const size_t end = BlockEnd(text.data(), text.size() - block.size, text.size(), pattern, outside, linesOnly);
         if (end > 0) {
-            SearchBlock(text.substr(0, end), blockStart, pattern, list, source, places, indexed);
+            SearchAheadBlock(ahead, text.substr(0, end), blockStart, !joinedApart, lineEnds, pattern, list, source,
+                             places);
             blockStart += end;
         }
         if (joinedApart) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ReadAhead.h"
@@ -120,6 +121,58 @@ TEST(ReadAhead, StopsWhenLeftEarly) {
         for (int i = 0; i < taken; ++i) {
             ahead.Next();
         }
+    }
+}
+
+// Work given on a searched block runs on the reader in the order given, while the block still holds
+// what was searched (the reader reads into it again only after the work), and all of it has run
+// when Finish returns; work left over when the search stops early is dropped.
+TEST(ReadAhead, WorkOnASearchedBlockRunsInOrderBeforeTheBlockIsReadAgain) {
+    for (const size_t size : {size_t{64}, size_t{1000}, size_t{4096}}) {
+        CountingSource source(size);
+        ReadAhead ahead(source, 64, 0);
+        std::vector<std::string> seen;  // written by the works only, read after Finish
+        std::string read;
+        for (;;) {
+            const ReadAhead::Block block = ahead.Next();
+            const std::string_view bytes(block.data, block.size);
+            read.append(bytes);
+            ahead.AfterSearch([&seen, bytes] { seen.emplace_back(bytes); });
+            if (block.last) {
+                break;
+            }
+        }
+        ahead.Finish();
+        std::string joined;
+        for (const std::string& piece : seen) {
+            joined += piece;
+        }
+        EXPECT_EQ(joined, Expected(0, size)) << size;
+        EXPECT_EQ(read, joined);
+    }
+    CountingSource source(1 << 20);
+    ReadAhead stopped(source, 64, 0);
+    stopped.Next();
+    stopped.AfterSearch([] {});
+}
+
+// A work that fails is thrown by the next call that waits (the next block or the wait for the
+// work); the works after it do not run.
+TEST(ReadAhead, AFailedWorkIsThrownToTheSearch) {
+    for (int round = 0; round < 50; ++round) {
+        CountingSource source(1000);
+        ReadAhead ahead(source, 64, 0);
+        int ran = 0;
+        ahead.Next();
+        ahead.AfterSearch([] { throw AppError("no memory"); });
+        EXPECT_THROW(
+            {
+                ahead.Next();
+                ahead.AfterSearch([&ran] { ++ran; });
+                ahead.WaitForWork();
+            },
+            AppError);
+        EXPECT_EQ(ran, 0);
     }
 }
 
