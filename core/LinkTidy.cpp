@@ -51,7 +51,11 @@ std::size_t BytesBeforeCloser(std::string_view link, char opener) {
 // The text with its references read, up to one that stands for a character no link holds. ends
 // receives, for each byte of the text, the bytes of link taken up to and including it.
 std::string ReadReferences(std::string_view link, std::vector<std::size_t>& ends) {
+    // A reference hardly ever takes fewer bytes than what it stands for: room for the link itself
+    // spares the growth one byte at a time.
     std::string text;
+    text.reserve(link.size());
+    ends.reserve(link.size());
     for (std::size_t at = 0; at < link.size();) {
         const auto reference = link[at] == '&' ? ReadCharacterReference(link.substr(at)) : std::nullopt;
         if (!reference) {
