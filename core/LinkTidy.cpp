@@ -57,7 +57,17 @@ std::string ReadReferences(std::string_view link, std::vector<std::size_t>& ends
     text.reserve(link.size());
     ends.reserve(link.size());
     for (std::size_t at = 0; at < link.size();) {
-        const auto reference = link[at] == '&' ? ReadCharacterReference(link.substr(at)) : std::nullopt;
+        // The bytes up to the next "&" are taken as they are, at once.
+        const std::size_t run = std::min(link.find('&', at), link.size());
+        if (run > at) {
+            text.append(link.substr(at, run - at));
+            for (++at; at <= run; ++at) {
+                ends.push_back(at);
+            }
+            at = run;
+            continue;
+        }
+        const auto reference = ReadCharacterReference(link.substr(at));
         if (!reference) {
             text += link[at++];
             ends.push_back(at);
