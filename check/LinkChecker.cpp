@@ -392,7 +392,8 @@ struct LinkChecker::Impl {
             if (wake != Clock::time_point::max()) {
                 waitMs = std::min(waitMs, std::chrono::ceil<std::chrono::milliseconds>(wake - Clock::now()));
             }
-            Curl().curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(waitMs.count(), 0)), nullptr);
+            Curl().curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::max<long long>(waitMs.count(), 0)),
+                                   nullptr);
         }
         DropRunning();
         onResult = nullptr;

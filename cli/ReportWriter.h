@@ -67,7 +67,7 @@ private:
     std::function<void()> m_beforeWrite;
     bool m_escapeForTerminal = false;
     std::string m_buffer;
-    size_t m_flushes = 0;  // counts the blocks written, so that a row knows whether part of it went out
+    size_t m_flushes = 0;                 // counts the blocks written, so that a row knows whether part of it went out
     std::optional<WriteBehind> m_behind;  // writes the blocks, unless the output is a terminal
 };
 

@@ -120,15 +120,14 @@ bool IsCandidateAt(const char* data, std::size_t size, std::size_t at) {
 #define VELMORA_DEFINE_CANDIDATE_SCAN(Name, Attributes, Vector, kBytes, Splat, Load, Equal, Or, And, Mask)          \
     Attributes std::size_t Name(const char* data, std::size_t size, std::size_t at, bool& found) {                  \
         const Vector caseBit = Splat(0x20);                                                                         \
-        const auto load = [data](std::size_t offset) Attributes {                                                   \
-            return Load(reinterpret_cast<const Vector*>(data + offset));                                            \
-        };                                                                                                          \
+        const auto load = [data](std::size_t offset)                                                                \
+                              Attributes { return Load(reinterpret_cast<const Vector*>(data + offset)); };          \
         const auto is = [&](std::size_t offset, char byte) Attributes { return Equal(load(offset), Splat(byte)); }; \
-        const auto isLower = [&](std::size_t offset, char letter) Attributes {                                      \
-            return Equal(Or(load(offset), caseBit), Splat(letter));                                                 \
-        };                                                                                                          \
+        const auto isLower = [&](std::size_t offset, char letter)                                                   \
+                                 Attributes { return Equal(Or(load(offset), caseBit), Splat(letter)); };            \
         for (; at + (kBytes) + 3 <= size; at += (kBytes)) {                                                         \
-            const Vector www = And(And(isLower(at, 'w'), isLower(at + 1, 'w')), And(isLower(at + 2, 'w'), is(at + 3, '.'))); \
+            const Vector www =                                                                                      \
+                And(And(isLower(at, 'w'), isLower(at + 1, 'w')), And(isLower(at + 2, 'w'), is(at + 3, '.')));       \
             const Vector slashes = And(is(at + 1, '/'), is(at + 2, '/'));                                           \
             const Vector schemeLetter = Or(Or(isLower(at - 1, 'o'), isLower(at - 1, 's')), isLower(at - 1, 't'));   \
             const Vector ends = And(is(at, ':'), Or(slashes, schemeLetter));                                        \

@@ -137,7 +137,8 @@ void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStar
     SearchBlock(part, partStart, pattern, list, source, nullptr);
     std::vector<uint64_t> offsets;
     offsets.reserve(list.Size() - first);
-    list.ForEachPlacedIn(first, list.Size(), [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
+    list.ForEachPlacedIn(first, list.Size(),
+                         [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
     ahead.AfterSearch([places, part, partStart, lineEnds, offsets = std::move(offsets)] {
         places->RecordOffsets(part, partStart, offsets, lineEnds.index != nullptr ? &lineEnds : nullptr);
     });

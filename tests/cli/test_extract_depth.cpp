@@ -117,7 +117,7 @@ TEST(CliExtractDepth, DocumentsGiveTheSameRowsWhateverTheJobs) {
             expected = run.out;
             // Each message, attachment and searched record is a row, in file order.
             for (const std::string& row : {dir / "box.bin!/1", dir / "box.bin!/2!/boxed.txt", dir / "box.bin!/3",
-                                          dir / "site-gz.bin!/http://site.example/e", dir / "mail.bin!/part-2"}) {
+                                           dir / "site-gz.bin!/http://site.example/e", dir / "mail.bin!/part-2"}) {
                 EXPECT_NE(expected.find("\"" + row + "\""), std::string::npos) << row << "\n" << expected;
             }
         }

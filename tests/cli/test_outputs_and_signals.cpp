@@ -1,6 +1,6 @@
 // velmora-extract's output file: checked before the search, its owner kept, never read by the run's
-// own walk, written block by block in order, and removed (its former content kept) whatever signal ends the run; and a standard input
-// closed before the run.
+// own walk, written block by block in order, and removed (its former content kept) whatever signal ends the run; and a
+// standard input closed before the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -34,7 +34,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 std::optional<FoundLink> ReferenceNext(std::string_view text, std::size_t from) {
     const auto withBody = [&](std::size_t begin, std::size_t schemeLength) -> std::optional<FoundLink> {
         const std::size_t end = LinkBodyEnd(text, begin + schemeLength, LinkBody::Classic);
-        return end > begin + schemeLength ? std::optional<FoundLink>(FoundLink{begin, end, schemeLength}) : std::nullopt;
+        return end > begin + schemeLength ? std::optional<FoundLink>(FoundLink{begin, end, schemeLength})
+                                          : std::nullopt;
     };
     for (std::size_t at = from; at < text.size(); ++at) {
         std::optional<FoundLink> link;
@@ -84,9 +85,9 @@ std::vector<std::pair<std::size_t, std::size_t>> AllLinks(std::string_view text,
 // The finder looks for its candidates 16 or 32 bytes at a time, with a look one byte back: texts
 // of the pieces that make or nearly make a link, at every place relative to the vectors.
 TEST(LinkFinder, AnySchemeFindsWhatATryAtEveryByteFinds) {
-    const std::vector<std::string> pieces = {"://", ":", "::", "mailto:", "MAILTO:", "news:", "NeWs:", "telnet:", "wais:",
-                                             "www.", "WWW.", "wWw", "x", "o", "s", "T", " ", "\n", "/", "http", "_",
-                                             "@", "é", "std::"};
+    const std::vector<std::string> pieces = {
+        "://", ":", "::", "mailto:", "MAILTO:", "news:", "NeWs:", "telnet:", "wais:", "www.", "WWW.", "wWw",
+        "x",   "o", "s",  "T",       " ",       "\n",    "/",     "http",    "_",     "@",    "é",    "std::"};
     std::mt19937 random(32);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
