@@ -9,8 +9,7 @@ namespace {
 CurlLibrary Load() {
     void* handle = OpenSharedLibrary(VELMORA_LIBCURL_SONAME);
     CurlLibrary library;
-#define VELMORA_CURL_LOAD(name) \
-    library.name = reinterpret_cast<decltype(&::name)>(SharedLibraryFunction(handle, VELMORA_LIBCURL_SONAME, #name));
+#define VELMORA_CURL_LOAD(name) LoadSharedLibraryFunction(handle, VELMORA_LIBCURL_SONAME, #name, library.name);
     VELMORA_CURL_FUNCTIONS(VELMORA_CURL_LOAD)
 #undef VELMORA_CURL_LOAD
     return library;

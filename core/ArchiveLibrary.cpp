@@ -9,8 +9,7 @@ namespace {
 ArchiveLibrary Load() {
     void* handle = OpenSharedLibrary(VELMORA_LIBARCHIVE_SONAME);
     ArchiveLibrary library;
-#define VELMORA_ARCHIVE_LOAD(name) \
-    library.name = reinterpret_cast<decltype(&::name)>(SharedLibraryFunction(handle, VELMORA_LIBARCHIVE_SONAME, #name));
+#define VELMORA_ARCHIVE_LOAD(name) LoadSharedLibraryFunction(handle, VELMORA_LIBARCHIVE_SONAME, #name, library.name);
     VELMORA_ARCHIVE_FUNCTIONS(VELMORA_ARCHIVE_LOAD)
 #undef VELMORA_ARCHIVE_LOAD
     return library;

@@ -98,6 +98,18 @@ bool IsWww(const char* bytes) {
     return (bytes[0] | 0x20) == 'w' && (bytes[1] | 0x20) == 'w' && (bytes[2] | 0x20) == 'w' && bytes[3] == '.';
 }
 
+// The letters that end the names of SlashlessSchemes, which the colon scans below look for before a
+// colon: a scheme added there must end in one of them, or the scans be taught its letter.
+constexpr bool SchemeNamesEndIn(std::string_view letters) {
+    for (const std::string_view scheme : SlashlessSchemes) {
+        if (scheme.size() < 2 || scheme.back() != ':' || letters.find(scheme[scheme.size() - 2]) == letters.npos) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(SchemeNamesEndIn("ost"));
+
 // Whether the colon at data[at] can end a scheme: followed by "//", or after the last letter of
 // one of SlashlessSchemes (o, s or t). Most colons in text end neither ("Note:", "std::").
 bool MayEndScheme(const char* data, std::size_t size, std::size_t at) {

@@ -61,8 +61,8 @@ std::string ReadReferences(std::string_view link, std::vector<std::size_t>& ends
         const std::size_t run = std::min(link.find('&', at), link.size());
         if (run > at) {
             text.append(link.substr(at, run - at));
-            for (++at; at <= run; ++at) {
-                ends.push_back(at);
+            for (std::size_t end = at + 1; end <= run; ++end) {
+                ends.push_back(end);
             }
             at = run;
             continue;

@@ -151,10 +151,11 @@ private:
             places.emplace(*row.places);
         }
         const std::string_view caption = m_options.withFilename ? std::string_view(row.path) : std::string_view{};
+        // The most bytes of a line beside its match: caption, three numbers, their colons and the LF.
         const size_t fieldBytes = caption.size() + 1 + 3 * kNumberFieldBytes + 1;
         InPlaceWriter writer(out, spill, row.matches->TotalBytes() + row.matches->Size() * fieldBytes);
         row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
-            char* at = writer.Room(caption.size() + 1 + 3 * kNumberFieldBytes + match.size() + 1);
+            char* at = writer.Room(fieldBytes + match.size());
             if (m_options.withFilename) {
                 std::memcpy(at, caption.data(), caption.size());
                 at += caption.size();

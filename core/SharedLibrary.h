@@ -12,4 +12,10 @@ void* OpenSharedLibrary(const char* soname);
 // "Cannot load <soname>. It has no function <name>." when it has none.
 void* SharedLibraryFunction(void* library, const char* soname, const char* name);
 
+// Sets into, a pointer to a function of the library's own type, to the function name of library.
+template <class Function>
+void LoadSharedLibraryFunction(void* library, const char* soname, const char* name, Function& into) {
+    into = reinterpret_cast<Function>(SharedLibraryFunction(library, soname, name));
+}
+
 }  // namespace velmora
