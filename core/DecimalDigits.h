@@ -80,4 +80,34 @@ inline char* WriteDecimal(char* to, uint64_t value) {
     return std::to_chars(to, to + kMostDecimalDigits, value).ptr;
 }
 
+// Writes numbers that mostly grow by a little from one to the next (the lines and offsets of matches)
+// in decimal: the digits above the last four are kept from the number before when they are the same,
+// so that most numbers cost the work of four digits.
+class RisingDecimal {
+public:
+    // As WriteDecimal, in the same room of kMostDecimalDigits bytes; the bytes of it beyond the end
+    // returned may be written over.
+    char* Write(char* to, uint64_t value) {
+        using namespace decimal_detail;
+        if (value < 10000) {
+            return WriteUpToFour(to, static_cast<uint32_t>(value));
+        }
+        const uint64_t high = value / 10000;
+        if (high != m_high) {
+            m_high = high;
+            m_highDigits = static_cast<std::size_t>(WriteDecimal(m_digits, high) - m_digits);
+        }
+        // The digits of high, at most 16, are copied as one block: cheaper than copying their number.
+        std::memcpy(to, m_digits, kHighBytes);
+        WriteFour(to + m_highDigits, static_cast<uint32_t>(value - high * 10000));
+        return to + m_highDigits + 4;
+    }
+
+private:
+    static constexpr std::size_t kHighBytes = 16;
+    char m_digits[kMostDecimalDigits] = {};
+    std::size_t m_highDigits = 0;
+    uint64_t m_high = ~uint64_t{0};  // no number's digits above the last four
+};
+
 }  // namespace velmora

@@ -20,15 +20,37 @@ constexpr const char* kLinkPattern = R"((?-u)(http://(?:[$+%~/?;:@&=.\-]+|\w+)+)
 
 using Args = std::vector<std::string>;
 
-// "caption:line:column:offset:match" for every match of a text, found and placed byte by byte.
+// "caption:line:column:offset:match" for every match of a text, found and placed byte by byte in
+// one walk, so that a text of many thousands of matches is checked as quickly as a short one.
 std::string ReferenceLines(const std::string& caption, const std::string& text, const std::string& literal) {
     std::string lines;
+    size_t line = 1;
+    size_t lineStart = 0;
+    size_t counted = 0;
     for (size_t at = text.find(literal); at != std::string::npos; at = text.find(literal, at + literal.size())) {
-        const ReferencePlace place = PlaceInText(text, at, literal.size());
-        lines += caption + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ":" +
+        for (; counted < at; ++counted) {
+            if (text[counted] == '\n') {
+                ++line;
+                lineStart = counted + 1;
+            }
+        }
+        lines += caption + ":" + std::to_string(line) + ":" + std::to_string(at - lineStart + 1) + ":" +
                  std::to_string(at) + ":" + literal + "\n";
     }
     return lines;
+}
+
+// Matches on lines of every few lengths, more of them than one thread writes alone, over enough
+// lines and bytes that the numbers pass many changes of their higher digits.
+std::string ManyMatchesText() {
+    std::string text;
+    for (size_t line = 0; line < 60000; ++line) {
+        for (size_t match = 0; match <= line % 4; ++match) {
+            text += std::string(line % 7 + match, '.') + "ab";
+        }
+        text += line % 11 == 0 ? "\n\n" : "\n";
+    }
+    return text;
 }
 
 std::vector<std::string> SortedLines(const std::string& text) {
@@ -70,6 +92,7 @@ TEST(MatchPositions, AgreeWithAByteLevelReference) {
         {"a match at offset 0 and at the end", "ab ab\nab", "ab"},
         {"a custom text across a line end", "x a\nb a\nb\n\na\nb", "a\nb"},
         {"long lines", std::string(5000, 'q') + "ab\n" + std::string(70000, 'r') + "ab", "ab"},
+        {"more matches than one thread writes", ManyMatchesText(), "ab"},
     };
     const TempDir dir;
     for (const auto& test : cases) {
