@@ -42,7 +42,8 @@ run_case() {
     (cd "$run" && exec ./velmora 2>"$run/stderr") &
     local app=$!
     pids+=("$app")
-    eventually xdotool search --pid "$app" --name "^$title\$" || fail "$name: no window \"$title\""
+    eventually xdotool search --pid "$app" --name "^$title\$" ||
+        fail "$name: no window \"$title\"; standard error: $(cat "$run/stderr")"
     sleep 0.5
     kill "-$signal" "$app"
     for _ in $(seq 100); do
