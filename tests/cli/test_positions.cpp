@@ -40,8 +40,8 @@ std::string ReferenceLines(const std::string& caption, const std::string& text, 
     return lines;
 }
 
-// Matches on lines of every few lengths, more of them than one thread writes alone, over enough
-// lines and bytes that the numbers pass many changes of their higher digits.
+// Matches on lines of a few lengths, over enough lines and bytes that their lines and offsets pass
+// many changes of their higher digits, which the report keeps from one number to the next.
 std::string ManyMatchesText() {
     std::string text;
     for (size_t line = 0; line < 60000; ++line) {
@@ -92,7 +92,7 @@ TEST(MatchPositions, AgreeWithAByteLevelReference) {
         {"a match at offset 0 and at the end", "ab ab\nab", "ab"},
         {"a custom text across a line end", "x a\nb a\nb\n\na\nb", "a\nb"},
         {"long lines", std::string(5000, 'q') + "ab\n" + std::string(70000, 'r') + "ab", "ab"},
-        {"more matches than one thread writes", ManyMatchesText(), "ab"},
+        {"150,000 matches on 65,455 lines", ManyMatchesText(), "ab"},
     };
     const TempDir dir;
     for (const auto& test : cases) {
