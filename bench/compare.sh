@@ -79,6 +79,31 @@ positions_commands() {
     "rg -j1|rg -a -o -i --no-filename -n --column -b -j1 '$phone_rg' $target"
 }
 
+# AlternatingTimes RUNS FIRST SECOND: runs two commands in turn (FIRST SECOND FIRST ...), output to a
+# file, and prints the median seconds of each and the median of SECOND's time over FIRST's in each
+# pair. A shared machine's speed drifts over seconds and minutes; taking turns lets a drift weigh on
+# both alike, where two cases measured apart once set the same two runs 0.7 and once 1.8 apart.
+AlternatingTimes() {
+  local runs=$1 first=$2 second=$3 out=$results/alternating.out
+  local times=() start middle end
+  for ((run = 0; run < runs; run++)); do
+    start=$(date +%s%N)
+    eval "$first" >"$out"
+    middle=$(date +%s%N)
+    eval "$second" >"$out"
+    end=$(date +%s%N)
+    times+=("$((middle - start)) $((end - middle))")
+  done
+  rm -f "$out"
+  printf '%s\n' "${times[@]}" | awk '
+    function median(v, n,   i, j, t) {
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+      return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    { n++; a[n] = $1 / 1e9; b[n] = $2 / 1e9; r[n] = $2 / $1 }
+    END { printf "%.3f %.3f %.3f\n", median(a, n), median(b, n), median(r, n) }'
+}
+
 rm -rf "$results"
 mkdir -p "$results"
 echo "== Warming the page cache"
@@ -138,6 +163,13 @@ for case in "big http" "big phone" "big positions" "tree http" "tree phone" "big
   rm -f "$reference"
 done
 
+# The cost of the places, from runs that take turns with the plain run.
+echo "== big positions against the plain run, taking turns"
+read -r plain_turns places_turns places_ratio < <(AlternatingTimes $((2 * runs + 1)) \
+  "$velmora -t phone -f matches -j1 $big" "$velmora -t phone -f matches -n --column -b -j1 $big")
+printf '   %-20s %8.3f s\n   %-20s %8.3f s\n   %-20s %8.2f\n' "without places" "$plain_turns" "with places" \
+  "$places_turns" "median ratio" "$places_ratio"
+
 # The table: each tool's time against velmora-extract with the same number of jobs (-j1 for tools
 # that have no such option), so that a value above 1 means velmora-extract was faster; on the big
 # file also against reading it.
@@ -165,7 +197,7 @@ table=$results/table.md
 
 # The targets, all from this one run.
 targets=$results/targets.txt
-awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
+awk -F'|' -v big_mb="$((big_bytes / 1048576))" -v places_ratio="$places_ratio" '
   { time[$1 "|" $2] = $3; peak[$1 "|" $2] = $5 }
   function ratio(a, b) { return (b > 0 ? a / b : 99) }
   function check(text, value, limit) {
@@ -182,8 +214,7 @@ awk -F'|' -v big_mb="$((big_bytes / 1048576))" '
       check("big any link: velmora -j1 / cat (floor)", ratio(time["big anylink|velmora-extract -j1"], floor), 2.0)
       check("big any link: velmora -j2 / cat (floor)", ratio(time["big anylink|velmora-extract -j2"], floor), 2.0)
     }
-    check("big phone:  -n --column -b / without, velmora -j1",
-          ratio(time["big positions|velmora-extract -j1"], time["big phone|velmora-extract -j1"]), 1.25)
+    check("big phone:  -n --column -b / without, velmora -j1, taking turns", places_ratio, 1.25)
     check("big http:   velmora -j2 / cat (floor)", ratio(time["big http|velmora-extract -j2"], floor), 1.5)
     check("big http:   velmora -j1 / rg -j1", ratio(time["big http|velmora-extract -j1"], time["big http|rg -j1"]), 0.8)
     check("big http:   velmora -j1 / pcre2grep", ratio(time["big http|velmora-extract -j1"], time["big http|pcre2grep"]), 0.5)
