@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../core/ArchiveFixtures.h"
-#include "../core/PlaceReference.h"
 #include "RunExtract.h"
 
 namespace velmora::testing {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <new>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,7 +87,8 @@ TEST(RisingDecimal, AgreesWithTheStandardLibrary) {
     }
     RisingDecimal digits;
     for (const uint64_t value : values) {
-        char text[2 * kMostDecimalDigits];
+        // No more room than the writer is promised, so that a byte written past it shows.
+        char text[kMostDecimalDigits];
         EXPECT_EQ(std::string(text, digits.Write(text, value)), std::to_string(value));
     }
 }
