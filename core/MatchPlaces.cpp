@@ -5,6 +5,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace velmora {
 
@@ -142,6 +145,108 @@ LinePlace LineWalker::Place(std::string_view block, uint64_t blockStart, uint64_
     return {m_lineEnds + 1, offset >= m_lineStart ? offset - m_lineStart + 1 : 1};
 }
 
+namespace {
+
+// The bits below bit (0 to 63).
+uint64_t BitsBelow(std::size_t bit) {
+    return (uint64_t{1} << bit) - 1;
+}
+
+// The place just after the highest LF of mask, a word of line-end bits that begins at wordStart.
+uint64_t AfterLastLineEnd(uint64_t wordStart, uint64_t mask) {
+    return wordStart + 64 - static_cast<uint64_t>(__builtin_clzll(mask));
+}
+
+struct Sse2LineEnds {
+    static uint64_t Mask(const char* data, std::size_t size) { return LineEndMask(data, size); }
+};
+
+#if defined(__x86_64__)
+#define VELMORA_PLACE_AVX2 __attribute__((target("avx2,popcnt")))
+struct Avx2LineEnds {
+    VELMORA_PLACE_AVX2 static uint64_t Mask(const char* data, std::size_t size) {
+        if (size < 64) {
+            return LineEndMask(data, size);
+        }
+        const __m256i lineEnd = _mm256_set1_epi8('\n');
+        const auto half = [&](std::size_t at) VELMORA_PLACE_AVX2 {
+            const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+            return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, lineEnd)))};
+        };
+        return half(0) | half(32) << 32;
+    }
+};
+#endif
+
+// The walk of LineWalker::PlaceAll, for the vector width of LineEnds: a word's line ends are counted
+// once as the walk passes it, and the word that holds a match is looked at again for the line ends
+// below the match. A line spans a few words, so whether a word holds a line end is no pattern a
+// branch could learn: the walk picks rather than branches, and keeps the last word that held one,
+// working out where its line starts only where a match needs it.
+template <class LineEnds>
+[[gnu::always_inline]] inline void PlaceWordByWord(std::string_view block, uint64_t blockStart,
+                                                   const std::vector<uint64_t>& offsets, PackedPlaces& places,
+                                                   uint64_t& lineEnds, uint64_t& lineStart) {
+    const char* const data = block.data();
+    const std::size_t size = block.size();
+    const std::size_t words = (size + 63) / 64;
+    std::size_t word = 0;  // the words before it are counted
+    uint64_t ends = lineEnds;
+    std::size_t endWord = 0;  // the last counted word with a line end, where endMask is not 0
+    uint64_t endMask = 0;
+    const uint64_t startBefore = lineStart;
+    std::size_t next = 0;
+    for (;;) {
+        const std::size_t stop = next < offsets.size() ? std::min((offsets[next] - blockStart) / 64, words) : words;
+        for (; word < stop; ++word) {
+            const uint64_t mask = LineEnds::Mask(data + 64 * word, size - 64 * word);
+            ends += static_cast<uint64_t>(__builtin_popcountll(mask));
+            endWord = mask != 0 ? word : endWord;
+            endMask = mask != 0 ? mask : endMask;
+        }
+        const uint64_t start = endMask != 0 ? AfterLastLineEnd(blockStart + 64 * endWord, endMask) : startBefore;
+        if (next == offsets.size()) {
+            lineEnds = ends;
+            lineStart = start;
+            return;
+        }
+        const uint64_t offset = offsets[next++];
+        const uint64_t below =
+            word < words ? LineEnds::Mask(data + 64 * word, size - 64 * word) & BitsBelow((offset - blockStart) % 64)
+                         : 0;
+        places.Append({ends + static_cast<uint64_t>(__builtin_popcountll(below)) + 1,
+                       offset - (below != 0 ? AfterLastLineEnd(blockStart + 64 * word, below) : start) + 1});
+    }
+}
+
+VELMORA_WITH_POPCNT void PlaceSse2(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                                   PackedPlaces& places, uint64_t& lineEnds, uint64_t& lineStart) {
+    PlaceWordByWord<Sse2LineEnds>(block, blockStart, offsets, places, lineEnds, lineStart);
+}
+
+#if defined(__x86_64__)
+VELMORA_PLACE_AVX2 void PlaceAvx2(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                                  PackedPlaces& places, uint64_t& lineEnds, uint64_t& lineStart) {
+    PlaceWordByWord<Avx2LineEnds>(block, blockStart, offsets, places, lineEnds, lineStart);
+}
+#endif
+
+}  // namespace
+
+void LineWalker::PlaceAll(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                          PackedPlaces& places) {
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        PlaceAvx2(block, blockStart, offsets, places, m_lineEnds, m_lineStart);
+        m_at = blockStart + block.size();
+        return;
+    }
+#endif
+    PlaceSse2(block, blockStart, offsets, places, m_lineEnds, m_lineStart);
+    m_at = blockStart + block.size();
+}
+
 void LineWalker::FinishBlock(std::string_view block, uint64_t blockStart, const IndexedLineEnds* indexed) {
     if (m_at >= blockStart) {
         CountTo(block, blockStart, blockStart + block.size(), indexed);
@@ -189,6 +294,10 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
 
 void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
                                 const IndexedLineEnds* indexed) {
+    if (indexed == nullptr && m_walker.At() == blockStart && LineEndIndex::Usable()) {
+        m_walker.PlaceAll(block, blockStart, offsets, m_places);
+        return;
+    }
     for (const uint64_t offset : offsets) {
         m_places.Append(m_walker.Place(block, blockStart, offset, indexed));
     }

@@ -54,6 +54,10 @@ public:
     // is given, the line ends it holds are looked up rather than counted.
     LinePlace Place(std::string_view block, uint64_t blockStart, uint64_t offset,
                     const IndexedLineEnds* indexed = nullptr);
+    // Places offsets (ascending, all in block) and counts block to its end, in one pass over the
+    // block's line ends: only where the walk stands at blockStart and LineEndIndex::Usable().
+    void PlaceAll(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+                  PackedPlaces& places);
     // Counts block to its end: the next block begins there.
     void FinishBlock(std::string_view block, uint64_t blockStart, const IndexedLineEnds* indexed = nullptr);
 

@@ -23,8 +23,20 @@ struct LinePlace {
 
 class PackedPlaces {
 public:
-    // Places are appended in text order: lines never go back.
-    void Append(LinePlace place);
+    // Places are appended in text order: lines never go back. Inline, for the loops that place
+    // millions of matches.
+    void Append(LinePlace place) {
+        if (m_words.Size() % kCheckpointEvery == 0) {
+            m_checkpoints.push_back({{m_lastLine, m_lastColumn}, m_whole.Size()});
+        }
+        const uint32_t word = Encode(place.line, place.column);
+        m_words.Append(word);
+        if (word == kKeptWhole) {
+            m_whole.Append(place);
+        }
+        m_lastLine = place.line;
+        m_lastColumn = place.column;
+    }
     std::size_t Size() const { return m_words.Size(); }
     // In time proportional to the distance from the last checkpoint (at most kCheckpointEvery).
     LinePlace operator[](std::size_t index) const;
@@ -60,7 +72,17 @@ private:
         std::size_t whole;
     };
 
-    static uint32_t Encode(LinePlace place, LinePlace last);
+    // As two numbers rather than a LinePlace: copied whole, a place passes through the stack, where
+    // reading it back as one 16-byte value stalls on the two 8-byte writes.
+    uint32_t Encode(uint64_t line, uint64_t column) const {
+        if (line >= m_lastLine && line - m_lastLine <= kMostLineStep && column <= kColumnMask) {
+            return static_cast<uint32_t>((line - m_lastLine) << kColumnBits | column);
+        }
+        if (line == m_lastLine && column >= m_lastColumn && column - m_lastColumn <= kMostColumnStep) {
+            return static_cast<uint32_t>(kSameLine | (column - m_lastColumn));
+        }
+        return kKeptWhole;
+    }
 
     // The place of word, read after the place last; moves whole on.
     LinePlace Decode(uint32_t word, LinePlace last, std::size_t& whole) const {
@@ -76,7 +98,8 @@ private:
     LargeArray<uint32_t> m_words;
     LargeArray<LinePlace> m_whole;
     std::vector<Checkpoint> m_checkpoints;  // one per kCheckpointEvery places, from the first
-    LinePlace m_last;
+    uint64_t m_lastLine = 1;                // the place appended last
+    uint64_t m_lastColumn = 1;
 };
 
 }  // namespace velmora

@@ -121,16 +121,16 @@ constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
 
 // Searches part, a block read ahead. The places of its matches without context are worked out by
 // the reader, which is idle while the search is the slower and holds the block until that work has
-// run; a block joined in memory of its own is placed here, once the reader's work before it is done.
-void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStart, bool partInBlock,
+// run. A part joined in memory of its own (the start of joined) is handed to that work with joined,
+// which the caller gives up: the caller goes on with the bytes after the part in memory of their own.
+void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStart, std::string* joined,
                       const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
                       const ByteSource& source, MatchPlaces* places) {
-    const IndexedLineEnds* indexed = lineEnds.index != nullptr ? &lineEnds : nullptr;
-    if (places == nullptr || places->WithContext() || !partInBlock) {
+    if (places == nullptr || places->WithContext()) {
         if (places != nullptr) {
             ahead.WaitForWork();
         }
-        SearchBlock(part, partStart, pattern, list, source, places, indexed);
+        SearchBlock(part, partStart, pattern, list, source, places, lineEnds.index != nullptr ? &lineEnds : nullptr);
         return;
     }
     const size_t first = list.Size();
@@ -139,8 +139,11 @@ void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStar
     offsets.reserve(list.Size() - first);
     list.ForEachPlacedIn(first, list.Size(),
                          [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
-    ahead.AfterSearch([places, part, partStart, lineEnds, offsets = std::move(offsets)] {
-        places->RecordOffsets(part, partStart, offsets, lineEnds.index != nullptr ? &lineEnds : nullptr);
+    const bool apart = joined != nullptr;
+    std::string kept = apart ? std::move(*joined) : std::string();
+    ahead.AfterSearch([places, part, partStart, lineEnds, offsets = std::move(offsets), apart, kept = std::move(kept)] {
+        const std::string_view text = apart ? std::string_view(kept).substr(0, part.size()) : part;
+        places->RecordOffsets(text, partStart, offsets, lineEnds.index != nullptr ? &lineEnds : nullptr);
     });
 }
 
@@ -168,22 +171,23 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
         }
         if (block.last) {
             if (!text.empty()) {
-                SearchAheadBlock(ahead, text, blockStart, !joinedApart, lineEnds, pattern, list, source, places);
+                SearchAheadBlock(ahead, text, blockStart, joinedApart ? &carried : nullptr, lineEnds, pattern, list,
+                                 source, places);
             }
             ahead.Finish();
             return;
         }
         const size_t end = BlockEnd(text.data(), text.size() - block.size, text.size(), pattern, outside, linesOnly);
         if (end > 0) {
-            SearchAheadBlock(ahead, text.substr(0, end), blockStart, !joinedApart, lineEnds, pattern, list, source,
-                             places);
+            // The cut lies among the block's own bytes: fewer than a block follow it.
+            std::string rest(text.substr(end));
+            SearchAheadBlock(ahead, text.substr(0, end), blockStart, joinedApart ? &carried : nullptr, lineEnds,
+                             pattern, list, source, places);
             blockStart += end;
-        }
-        if (joinedApart) {
-            carried.erase(0, end);  // a run longer than the room goes on growing in place
-        } else {
-            carried.assign(text.substr(end));
-        }
+            carried = std::move(rest);
+        } else if (!joinedApart) {
+            carried.assign(text);
+        }  // else a run longer than the room goes on growing in place
     }
 }
 
@@ -208,7 +212,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
         const size_t room = std::max<size_t>(aheadBlock / kReadAheadRoomShare, 1);
         std::optional<ReadAhead> ahead;
         try {
-            ahead.emplace(source, aheadBlock, room, places != nullptr);
+            ahead.emplace(source, aheadBlock, room, places != nullptr && places->WithContext());
         } catch (const std::system_error&) {
             // No thread to spare: the source is read by this one, as a smaller one is.
         }

@@ -52,6 +52,22 @@ std::string ManyMatchesText() {
     return text;
 }
 
+// A file large enough to be read by a thread of its own, with a run of matches longer than one of
+// its blocks: the run holds no byte that could end a block, so it is joined in memory of its own.
+std::string RunLongerThanABlockText() {
+    std::string text;
+    for (size_t line = 0; text.size() < (size_t{4} << 20); ++line) {
+        text += std::string(line % 50, '.') + "ab .. ab\n";
+    }
+    for (size_t part = 0; part < (size_t{5} << 20) / 2 / 9; ++part) {
+        text += "aaaaaaaab";
+    }
+    for (size_t line = 0; text.size() < (size_t{10} << 20); ++line) {
+        text += std::string(line % 30, '.') + "\r\nab\n";
+    }
+    return text;
+}
+
 std::vector<std::string> SortedLines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -92,6 +108,7 @@ TEST(MatchPositions, AgreeWithAByteLevelReference) {
         {"a custom text across a line end", "x a\nb a\nb\n\na\nb", "a\nb"},
         {"long lines", std::string(5000, 'q') + "ab\n" + std::string(70000, 'r') + "ab", "ab"},
         {"150,000 matches on 65,455 lines", ManyMatchesText(), "ab"},
+        {"a run of matches longer than a block read ahead", RunLongerThanABlockText(), "ab"},
     };
     const TempDir dir;
     for (const auto& test : cases) {

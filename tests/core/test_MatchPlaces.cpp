@@ -157,6 +157,58 @@ TEST(LineEndIndex, AgreesWithLookingAtEachByte) {
     }
 }
 
+// Placing a block's matches in one pass over its line-end bits agrees with placing each on its own:
+// matches on the edges of the 64-byte words, blocks that end inside a word, words without a line
+// end, a line that began in the block before, and the count the next block starts from.
+TEST(LineWalker, PlacingABlockAtOnceAgreesWithEachPlace) {
+    if (!LineEndIndex::Usable()) {
+        GTEST_SKIP() << "no bit count on this processor";
+    }
+    std::mt19937 random(7);
+    std::string text(3000, 'x');
+    for (char& c : text) {
+        c = std::uniform_int_distribution<int>(0, 5)(random) == 0 ? '\n' : 'x';
+    }
+    text.replace(700, 400, 400, 'y');  // words without any line end
+    text[63] = text[64] = text[127] = '\n';
+    for (const size_t first : {size_t{0}, size_t{1}, size_t{701}}) {
+        for (const size_t size :
+             {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{128}, size_t{1999}}) {
+            const std::string_view block = std::string_view(text).substr(first, size);
+            std::vector<uint64_t> offsets;
+            for (size_t at = 0; at < size; at += 1 + at % 9) {
+                offsets.push_back(first + at);
+            }
+            for (const size_t edge : {size_t{63}, size_t{64}, size_t{127}, size_t{128}}) {
+                if (edge < size && std::find(offsets.begin(), offsets.end(), first + edge) == offsets.end()) {
+                    offsets.push_back(first + edge);
+                }
+            }
+            std::sort(offsets.begin(), offsets.end());
+            // The text before the block is counted first, as the block before would have been.
+            LineWalker each;
+            LineWalker atOnce;
+            each.FinishBlock(std::string_view(text).substr(0, first), 0);
+            atOnce.FinishBlock(std::string_view(text).substr(0, first), 0);
+            PackedPlaces expected;
+            for (const uint64_t offset : offsets) {
+                expected.Append(each.Place(block, first, offset));
+            }
+            each.FinishBlock(block, first);
+            PackedPlaces placed;
+            atOnce.PlaceAll(block, first, offsets, placed);
+            SCOPED_TRACE(std::to_string(first) + "+" + std::to_string(size));
+            ASSERT_EQ(placed.Size(), expected.Size());
+            for (size_t index = 0; index < expected.Size(); ++index) {
+                ASSERT_EQ(placed[index], expected[index]) << "offset " << offsets[index];
+            }
+            EXPECT_EQ(atOnce.LineEnds(), each.LineEnds());
+            EXPECT_EQ(atOnce.LineStart(), each.LineStart());
+            EXPECT_EQ(atOnce.At(), each.At());
+        }
+    }
+}
+
 // A row as the command line's positions need it: searched, with the places of its matches.
 ResultRow SearchedRow(const std::string& caption, const std::string& pattern, int depth,
                       std::shared_ptr<const MemberPlace> member = nullptr) {
