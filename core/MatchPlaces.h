@@ -89,10 +89,10 @@ public:
     std::size_t Size() const { return m_places.Size(); }
     // Read in order with Reader: this one decodes from a checkpoint.
     LinePlace Place(std::size_t index) const { return m_places[index]; }
-    // Reads the places in order from the first on, each in constant time.
+    // Reads the places in order from the one at first on, each in constant time once there.
     class Reader {
     public:
-        explicit Reader(const MatchPlaces& places) : m_places(places.m_places) {}
+        explicit Reader(const MatchPlaces& places, std::size_t first = 0) : m_places(places.m_places, first) {}
         LinePlace Next() { return m_places.Next(); }
 
     private:

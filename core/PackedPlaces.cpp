@@ -2,6 +2,20 @@
 
 namespace velmora {
 
+PackedPlaces::Reader::Reader(const PackedPlaces& places, std::size_t first) : m_places(places) {
+    if (first == 0 || first >= places.Size()) {
+        m_index = first;
+        return;
+    }
+    const Checkpoint& checkpoint = places.m_checkpoints[first / kCheckpointEvery];
+    m_index = first / kCheckpointEvery * kCheckpointEvery;
+    m_last = checkpoint.last;
+    m_whole = checkpoint.whole;
+    while (m_index < first) {
+        Next();
+    }
+}
+
 LinePlace PackedPlaces::operator[](std::size_t index) const {
     const Checkpoint& checkpoint = m_checkpoints[index / kCheckpointEvery];
     LinePlace last = checkpoint.last;

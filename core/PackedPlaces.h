@@ -42,10 +42,10 @@ public:
     LinePlace operator[](std::size_t index) const;
     std::size_t HeldBytes() const;
 
-    // Reads the places in order from the first on, each in constant time.
+    // Reads the places in order from the one at first on, each in constant time once there.
     class Reader {
     public:
-        explicit Reader(const PackedPlaces& places) : m_places(places) {}
+        explicit Reader(const PackedPlaces& places, std::size_t first = 0);
         LinePlace Next() { return m_last = m_places.Decode(m_places.m_words[m_index++], m_last, m_whole); }
 
     private:

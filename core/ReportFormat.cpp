@@ -12,6 +12,7 @@
 #include "core/HostsReport.h"
 #include "core/JsonLinesReport.h"
 #include "core/TextCsvReport.h"
+#include "core/TwoThreadRender.h"
 #include "core/UniqueMatchesReport.h"
 
 namespace velmora {
@@ -152,18 +153,30 @@ public:
 
 private:
     void AppendPlacedMatches(std::string& out, const ResultRow& row, const SpillFn& spill) const {
+        RenderOnTwoThreads(
+            row.matches->Size(), kMatchesPerRange,
+            [&](size_t first, size_t last, std::string& text, const SpillFn& textSpill) {
+                AppendPlacedRange(text, row, first, last, textSpill);
+            },
+            out, spill);
+    }
+
+    // The lines of the matches of row from first up to last (not included).
+    void AppendPlacedRange(std::string& out, const ResultRow& row, size_t first, size_t last,
+                           const SpillFn& spill) const {
         const bool withPlaces = (m_options.lineNumber || m_options.column) && row.places;
         std::optional<MatchPlaces::Reader> places;
         if (withPlaces) {
-            places.emplace(*row.places);
+            places.emplace(*row.places, first);
         }
         const std::string_view caption = m_options.withFilename ? std::string_view(row.path) : std::string_view{};
         // The most bytes of a line beside its match: caption, three numbers, their colons and the LF.
         const size_t fieldBytes = caption.size() + 1 + 3 * kNumberFieldBytes + 1;
+        const size_t count = last - first;
         RisingDecimal lines;
         RisingDecimal offsets;
-        InPlaceWriter writer(out, spill, row.matches->TotalBytes() + row.matches->Size() * fieldBytes);
-        row.matches->ForEachPlaced([&](std::string_view match, uint64_t offset) {
+        InPlaceWriter writer(out, spill, row.matches->TotalBytes() / row.matches->Size() * count + count * fieldBytes);
+        row.matches->ForEachPlacedIn(first, last, [&](std::string_view match, uint64_t offset) {
             char* at = writer.Room(fieldBytes + match.size());
             if (m_options.withFilename) {
                 std::memcpy(at, caption.data(), caption.size());
@@ -188,6 +201,9 @@ private:
             writer.Wrote(at);
         });
     }
+
+    // About a block of report lines: a range's text is handed over in one piece.
+    static constexpr size_t kMatchesPerRange = size_t{1} << 15;
 
     ReportOptions m_options;
 };

@@ -39,8 +39,8 @@ std::string ReferenceLines(const std::string& caption, const std::string& text, 
     return lines;
 }
 
-// Matches on lines of a few lengths, over enough lines and bytes that their lines and offsets pass
-// many changes of their higher digits, which the report keeps from one number to the next.
+// Matches on lines of every few lengths, more of them than one thread writes alone, over enough
+// lines and bytes that the numbers pass many changes of their higher digits.
 std::string ManyMatchesText() {
     std::string text;
     for (size_t line = 0; line < 60000; ++line) {

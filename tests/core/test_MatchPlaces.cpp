@@ -90,6 +90,13 @@ TEST(PackedPlaces, KeepsEveryPlace) {
         ASSERT_EQ(reader.Next(), places[index]) << index;
         ASSERT_EQ(packed[index], places[index]) << index;
     }
+    // A reader may start anywhere: at a checkpoint, just before or after one, at the end.
+    for (const size_t first : {size_t{1}, size_t{1023}, size_t{1024}, size_t{1025}, size_t{3333}, places.size() - 1}) {
+        PackedPlaces::Reader from(packed, first);
+        for (size_t index = first; index < std::min(first + 1500, places.size()); ++index) {
+            ASSERT_EQ(from.Next(), places[index]) << first << " " << index;
+        }
+    }
     EXPECT_LT(packed.HeldBytes(), places.size() * 4 + places.size() / 4 * sizeof(LinePlace));
 }
 

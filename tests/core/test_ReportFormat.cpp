@@ -9,6 +9,7 @@
 #include "core/JsonLinesReport.h"
 #include "core/ReportFormat.h"
 #include "core/TextCsvReport.h"
+#include "core/TwoThreadRender.h"
 #include "core/reports.h"
 #include "tests/core/FinishedRow.h"
 #include "tests/core/ReportCase.h"
@@ -91,6 +92,56 @@ TEST(RisingDecimal, AgreesWithTheStandardLibrary) {
         char text[kMostDecimalDigits];
         EXPECT_EQ(std::string(text, digits.Write(text, value)), std::to_string(value));
     }
+}
+
+// The text of items 0..count-1, one line each, rendered by any thread.
+void RenderNumbers(size_t first, size_t last, std::string& out, const SpillFn& spill) {
+    for (size_t item = first; item < last; ++item) {
+        out += std::to_string(item) + "\n";
+        if (spill) {
+            spill(out);
+        }
+    }
+}
+
+// However many items and however they fall into ranges, the text comes out in order, through the
+// spill as it grows; a failure on either thread, or of the spill, is thrown to the caller.
+TEST(TwoThreadRender, GivesTheTextOfOneThreadAndItsFailures) {
+    for (const size_t count : {size_t{0}, size_t{1}, kTwoThreadRenderLeastItems - 1, kTwoThreadRenderLeastItems,
+                               kTwoThreadRenderLeastItems * 2 + 3}) {
+        for (const size_t range : {size_t{1000}, kTwoThreadRenderLeastItems}) {
+            std::string expected;
+            RenderNumbers(0, count, expected, {});
+            std::string written;
+            std::string out;
+            RenderOnTwoThreads(count, range, RenderNumbers, out, [&written](std::string& text) {
+                if (text.size() >= 4096) {
+                    written += text;
+                    text.clear();
+                }
+            });
+            EXPECT_TRUE(written + out == expected) << count << " in ranges of " << range;
+        }
+    }
+    const size_t count = kTwoThreadRenderLeastItems + 10;
+    for (const size_t failing : {size_t{5}, size_t{1005}, size_t{4005}}) {  // the caller's range, the helper's
+        std::string out;
+        const RangeRenderFn failAt = [failing](size_t first, size_t last, std::string& text, const SpillFn& spill) {
+            if (failing >= first && failing < last) {
+                throw std::bad_alloc();
+            }
+            RenderNumbers(first, last, text, spill);
+        };
+        EXPECT_THROW(RenderOnTwoThreads(count, 1000, failAt, out, {}), std::bad_alloc) << failing;
+    }
+    std::string out;
+    EXPECT_THROW(RenderOnTwoThreads(count, 1000, RenderNumbers, out,
+                                    [](std::string& text) {
+                                        if (text.size() > 100000) {
+                                            throw std::runtime_error("full");
+                                        }
+                                    }),
+                 std::runtime_error);
 }
 
 TEST(ReportFormats, TableNamesEachFormatOnceAndListsTheSaveFiltersInOrder) {
