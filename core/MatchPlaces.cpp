@@ -237,13 +237,11 @@ void LineWalker::PlaceAll(std::string_view block, uint64_t blockStart, const std
                           PackedPlaces& places) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) {
-        PlaceAvx2(block, blockStart, offsets, places, m_lineEnds, m_lineStart);
-        m_at = blockStart + block.size();
-        return;
-    }
+    const auto place = avx2 ? &PlaceAvx2 : &PlaceSse2;
+#else
+    const auto place = &PlaceSse2;
 #endif
-    PlaceSse2(block, blockStart, offsets, places, m_lineEnds, m_lineStart);
+    place(block, blockStart, offsets, places, m_lineEnds, m_lineStart);
     m_at = blockStart + block.size();
 }
 
@@ -292,16 +290,15 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
     });
 }
 
-void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
-                                const IndexedLineEnds* indexed) {
-    if (indexed == nullptr && m_walker.At() == blockStart && LineEndIndex::Usable()) {
+void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets) {
+    if (m_walker.At() == blockStart && LineEndIndex::Usable()) {
         m_walker.PlaceAll(block, blockStart, offsets, m_places);
         return;
     }
     for (const uint64_t offset : offsets) {
-        m_places.Append(m_walker.Place(block, blockStart, offset, indexed));
+        m_places.Append(m_walker.Place(block, blockStart, offset));
     }
-    m_walker.FinishBlock(block, blockStart, indexed);
+    m_walker.FinishBlock(block, blockStart);
 }
 
 void MatchPlaces::AppendPart(const MatchPlaces& part) {

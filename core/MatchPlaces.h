@@ -114,9 +114,8 @@ public:
 
     // Records matches that begin at offsets (ascending), all in block, and counts the block to its
     // end, as Record does; without context only. Needs no match list, so that another thread may
-    // do it while the search appends to the list.
-    void RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
-                       const IndexedLineEnds* indexed = nullptr);
+    // do it while the search appends to the list, and no index: the walk looks at the block's bytes.
+    void RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets);
 
     // Appends the places of the part of the text that follows the text recorded here, recorded by
     // places that began where that part begins: its lines and first-line columns are made to count

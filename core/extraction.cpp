@@ -121,8 +121,9 @@ constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
 
 // Searches part, a block read ahead. The places of its matches without context are worked out by
 // the reader, which is idle while the search is the slower and holds the block until that work has
-// run. A part joined in memory of its own (the start of joined) is handed to that work with joined,
-// which the caller gives up: the caller goes on with the bytes after the part in memory of their own.
+// run; lineEnds, marked by the reader, serve the places with context, placed here. A part joined in memory of its own
+// (the start of joined) is handed to that work with joined, which the caller gives up: the caller goes on with the
+// bytes after the part in memory of their own.
 void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStart, std::string* joined,
                       const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
                       const ByteSource& source, MatchPlaces* places) {
@@ -141,9 +142,9 @@ void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStar
                          [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
     const bool apart = joined != nullptr;
     std::string kept = apart ? std::move(*joined) : std::string();
-    ahead.AfterSearch([places, part, partStart, lineEnds, offsets = std::move(offsets), apart, kept = std::move(kept)] {
+    ahead.AfterSearch([places, part, partStart, offsets = std::move(offsets), apart, kept = std::move(kept)] {
         const std::string_view text = apart ? std::string_view(kept).substr(0, part.size()) : part;
-        places->RecordOffsets(text, partStart, offsets, lineEnds.index != nullptr ? &lineEnds : nullptr);
+        places->RecordOffsets(text, partStart, offsets);
     });
 }
 

@@ -134,17 +134,23 @@ TEST(FindLineEnds, AgreesWithLookingAtEachByte) {
     }
 }
 
+// size bytes of 'x' with about one in oneIn a line end, placed at random from seed.
+std::string ScatteredLineEnds(size_t size, int oneIn, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string text(size, 'x');
+    for (char& c : text) {
+        c = std::uniform_int_distribution<int>(1, oneIn)(random) == 1 ? '\n' : 'x';
+    }
+    return text;
+}
+
 // The index a reader builds agrees with the bytes: the count before every place and the last line
 // end of ranges that begin and end inside a word, on its edges, or span words without any.
 TEST(LineEndIndex, AgreesWithLookingAtEachByte) {
     if (!LineEndIndex::Usable()) {
         GTEST_SKIP() << "no index on this processor";
     }
-    std::mt19937 random(64);
-    std::string text(1000, 'x');
-    for (char& c : text) {
-        c = std::uniform_int_distribution<int>(0, 9)(random) == 0 ? '\n' : 'x';
-    }
+    std::string text = ScatteredLineEnds(1000, 10, 64);
     text.replace(300, 200, 200, 'y');  // words without any line end
     for (const size_t size : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, text.size()}) {
         LineEndIndex index;
@@ -171,11 +177,7 @@ TEST(LineWalker, PlacingABlockAtOnceAgreesWithEachPlace) {
     if (!LineEndIndex::Usable()) {
         GTEST_SKIP() << "no bit count on this processor";
     }
-    std::mt19937 random(7);
-    std::string text(3000, 'x');
-    for (char& c : text) {
-        c = std::uniform_int_distribution<int>(0, 5)(random) == 0 ? '\n' : 'x';
-    }
+    std::string text = ScatteredLineEnds(3000, 6, 7);
     text.replace(700, 400, 400, 'y');  // words without any line end
     text[63] = text[64] = text[127] = '\n';
     for (const size_t first : {size_t{0}, size_t{1}, size_t{701}}) {
