@@ -185,7 +185,7 @@ struct Avx2LineEnds {
 // working out where its line starts only where a match needs it.
 template <class LineEnds>
 [[gnu::always_inline]] inline void PlaceWordByWord(std::string_view block, uint64_t blockStart,
-                                                   const std::vector<uint64_t>& offsets, PackedPlaces& places,
+                                                   std::span<const uint64_t> offsets, PackedPlaces& places,
                                                    uint64_t& lineEnds, uint64_t& lineStart) {
     const char* const data = block.data();
     const std::size_t size = block.size();
@@ -219,13 +219,13 @@ template <class LineEnds>
     }
 }
 
-VELMORA_WITH_POPCNT void PlaceSse2(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+VELMORA_WITH_POPCNT void PlaceSse2(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets,
                                    PackedPlaces& places, uint64_t& lineEnds, uint64_t& lineStart) {
     PlaceWordByWord<Sse2LineEnds>(block, blockStart, offsets, places, lineEnds, lineStart);
 }
 
 #if defined(__x86_64__)
-VELMORA_PLACE_AVX2 void PlaceAvx2(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+VELMORA_PLACE_AVX2 void PlaceAvx2(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets,
                                   PackedPlaces& places, uint64_t& lineEnds, uint64_t& lineStart) {
     PlaceWordByWord<Avx2LineEnds>(block, blockStart, offsets, places, lineEnds, lineStart);
 }
@@ -233,7 +233,7 @@ VELMORA_PLACE_AVX2 void PlaceAvx2(std::string_view block, uint64_t blockStart, c
 
 }  // namespace
 
-void LineWalker::PlaceAll(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
+void LineWalker::PlaceAll(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets,
                           PackedPlaces& places) {
 #if defined(__x86_64__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
@@ -290,7 +290,7 @@ void MatchPlaces::RecordMatches(std::string_view block, uint64_t blockStart, con
     });
 }
 
-void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets) {
+void MatchPlaces::RecordOffsets(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets) {
     if (m_walker.At() == blockStart && LineEndIndex::Usable()) {
         m_walker.PlaceAll(block, blockStart, offsets, m_places);
         return;

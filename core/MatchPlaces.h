@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -56,8 +57,7 @@ public:
                     const IndexedLineEnds* indexed = nullptr);
     // Places offsets (ascending, all in block) and counts block to its end, in one pass over the
     // block's line ends: only where the walk stands at blockStart and LineEndIndex::Usable().
-    void PlaceAll(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets,
-                  PackedPlaces& places);
+    void PlaceAll(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets, PackedPlaces& places);
     // Counts block to its end: the next block begins there.
     void FinishBlock(std::string_view block, uint64_t blockStart, const IndexedLineEnds* indexed = nullptr);
 
@@ -81,7 +81,10 @@ private:
 // The line and column of every match of one text, in match order, and with context the bytes
 // before and after each match on its line (up to MatchContextBytes each). Filled while the text is
 // searched: after each block's matches are collected, Record is given the block.
-class MatchPlaces {
+// Kept on cache lines of its own: the reading thread fills it while the searching thread appends to
+// the match list declared beside it, and sharing a line with the list's sizes made each thread's
+// writes wait on the other's (a quarter of the placing's samples were one load of a size).
+class alignas(64) MatchPlaces {
 public:
     explicit MatchPlaces(bool withContext = false, uint64_t start = 0) : m_withContext(withContext), m_walker(start) {}
 
@@ -115,7 +118,7 @@ public:
     // Records matches that begin at offsets (ascending), all in block, and counts the block to its
     // end, as Record does; without context only. Needs no match list, so that another thread may
     // do it while the search appends to the list, and no index: the walk looks at the block's bytes.
-    void RecordOffsets(std::string_view block, uint64_t blockStart, const std::vector<uint64_t>& offsets);
+    void RecordOffsets(std::string_view block, uint64_t blockStart, std::span<const uint64_t> offsets);
 
     // Appends the places of the part of the text that follows the text recorded here, recorded by
     // places that began where that part begins: its lines and first-line columns are made to count

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -119,13 +121,46 @@ constexpr size_t kReadAheadRoomShare = 16;
 constexpr size_t kReadAheadLeastBlocks = 8;
 constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
 
+// The lists of match offsets handed to the reader's work, each given back once its work has run, so
+// that the next block's list reuses its memory: a fresh list for every block cost page faults on the
+// searching thread, over a thousand for a file with a few long lines of dense matches (a list of
+// megabytes for each such line).
+class OffsetLists {
+public:
+    // An empty list, with the room of one given back where there is one.
+    LargeArray<uint64_t> Take() {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.empty()) {
+            return {};
+        }
+        LargeArray<uint64_t> list = std::move(m_spare.back());
+        m_spare.pop_back();
+        list.Clear();
+        return list;
+    }
+    void GiveBack(LargeArray<uint64_t>&& list) noexcept {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.size() < ReadAhead::kBlocks) {
+            try {
+                m_spare.push_back(std::move(list));
+            } catch (const std::bad_alloc&) {
+                // The list's memory is simply given back.
+            }
+        }
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<LargeArray<uint64_t>> m_spare;
+};
+
 // Searches part, a block read ahead. The places of its matches without context are worked out by
 // the reader, which is idle while the search is the slower and holds the block until that work has
 // run; lineEnds, marked by the reader, serve the places with context, placed here. A part joined in memory of its own
 // (the start of joined) is handed to that work with joined, which the caller gives up: the caller goes on with the
 // bytes after the part in memory of their own.
-void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStart, std::string* joined,
-                      const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
+void SearchAheadBlock(ReadAhead& ahead, OffsetLists& offsetLists, std::string_view part, uint64_t partStart,
+                      std::string* joined, const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
                       const ByteSource& source, MatchPlaces* places) {
     if (places == nullptr || places->WithContext()) {
         if (places != nullptr) {
@@ -136,22 +171,24 @@ void SearchAheadBlock(ReadAhead& ahead, std::string_view part, uint64_t partStar
     }
     const size_t first = list.Size();
     SearchBlock(part, partStart, pattern, list, source, nullptr);
-    std::vector<uint64_t> offsets;
-    offsets.reserve(list.Size() - first);
-    list.ForEachPlacedIn(first, list.Size(),
-                         [&offsets](std::string_view, uint64_t offset) { offsets.push_back(offset); });
+    LargeArray<uint64_t> offsets = offsetLists.Take();
+    offsets.Resize(list.Size() - first);
+    uint64_t* next = offsets.Data();
+    list.ForEachPlacedIn(first, list.Size(), [&next](std::string_view, uint64_t offset) { *next++ = offset; });
     const bool apart = joined != nullptr;
     std::string kept = apart ? std::move(*joined) : std::string();
-    ahead.AfterSearch([places, part, partStart, offsets = std::move(offsets), apart, kept = std::move(kept)] {
-        const std::string_view text = apart ? std::string_view(kept).substr(0, part.size()) : part;
-        places->RecordOffsets(text, partStart, offsets);
-    });
+    ahead.AfterSearch(
+        [places, &offsetLists, part, partStart, offsets = std::move(offsets), apart, kept = std::move(kept)]() mutable {
+            const std::string_view text = apart ? std::string_view(kept).substr(0, part.size()) : part;
+            places->RecordOffsets(text, partStart, std::span<const uint64_t>(offsets.Data(), offsets.Size()));
+            offsetLists.GiveBack(std::move(offsets));
+        });
 }
 
 // The search of a source read by a thread of its own (ReadAhead), block for block as below: the
 // bytes after a block's last cut go before the next block, into the room left there.
-void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pattern, MatchList& list,
-                     MatchPlaces* places, uint64_t sourceStart, bool linesOnly, size_t room) {
+void SearchReadAhead(ReadAhead& ahead, OffsetLists& offsetLists, ByteSource& source, const std::string& pattern,
+                     MatchList& list, MatchPlaces* places, uint64_t sourceStart, bool linesOnly, size_t room) {
     std::optional<std::array<bool, 256>> outside;
     std::string carried;
     uint64_t blockStart = sourceStart;
@@ -172,8 +209,8 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
         }
         if (block.last) {
             if (!text.empty()) {
-                SearchAheadBlock(ahead, text, blockStart, joinedApart ? &carried : nullptr, lineEnds, pattern, list,
-                                 source, places);
+                SearchAheadBlock(ahead, offsetLists, text, blockStart, joinedApart ? &carried : nullptr, lineEnds,
+                                 pattern, list, source, places);
             }
             ahead.Finish();
             return;
@@ -182,8 +219,8 @@ void SearchReadAhead(ReadAhead& ahead, ByteSource& source, const std::string& pa
         if (end > 0) {
             // The cut lies among the block's own bytes: fewer than a block follow it.
             std::string rest(text.substr(end));
-            SearchAheadBlock(ahead, text.substr(0, end), blockStart, joinedApart ? &carried : nullptr, lineEnds,
-                             pattern, list, source, places);
+            SearchAheadBlock(ahead, offsetLists, text.substr(0, end), blockStart, joinedApart ? &carried : nullptr,
+                             lineEnds, pattern, list, source, places);
             blockStart += end;
             carried = std::move(rest);
         } else if (!joinedApart) {
@@ -211,6 +248,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
     if (readAhead && source.ExpectedSize() >= kReadAheadLeastBytes &&
         source.ExpectedSize() / kReadAheadLeastBlocks >= aheadBlock) {
         const size_t room = std::max<size_t>(aheadBlock / kReadAheadRoomShare, 1);
+        OffsetLists offsetLists;  // outlives the reader, whose work gives lists back to it
         std::optional<ReadAhead> ahead;
         try {
             ahead.emplace(source, aheadBlock, room, places != nullptr && places->WithContext());
@@ -218,7 +256,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
             // No thread to spare: the source is read by this one, as a smaller one is.
         }
         if (ahead) {
-            SearchReadAhead(*ahead, source, pattern, list, places, sourceStart,
+            SearchReadAhead(*ahead, offsetLists, source, pattern, list, places, sourceStart,
                             places != nullptr && places->WithContext(), room);
             return;
         }
