@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <span>
@@ -18,6 +17,7 @@
 
 #include "core/LargeArray.h"
 #include "core/ReadAhead.h"
+#include "core/SpareBuffers.h"
 #include "core/patterns.h"
 #include "fileio/AppError.h"
 #include "fileio/ByteSource.h"
@@ -121,37 +121,11 @@ constexpr size_t kReadAheadRoomShare = 16;
 constexpr size_t kReadAheadLeastBlocks = 8;
 constexpr size_t kReadAheadLeastBytes = size_t{1} << 20;
 
-// The lists of match offsets handed to the reader's work, each given back once its work has run, so
-// that the next block's list reuses its memory: a fresh list for every block cost page faults on the
-// searching thread, over a thousand for a file with a few long lines of dense matches (a list of
-// megabytes for each such line).
-class OffsetLists {
-public:
-    // An empty list, with the room of one given back where there is one.
-    LargeArray<uint64_t> Take() {
-        const std::lock_guard lock(m_mutex);
-        if (m_spare.empty()) {
-            return {};
-        }
-        LargeArray<uint64_t> list = std::move(m_spare.back());
-        m_spare.pop_back();
-        list.Clear();
-        return list;
-    }
-    void GiveBack(LargeArray<uint64_t>&& list) noexcept {
-        const std::lock_guard lock(m_mutex);
-        if (m_spare.size() < ReadAhead::kBlocks) {
-            try {
-                m_spare.push_back(std::move(list));
-            } catch (const std::bad_alloc&) {
-                // The list's memory is simply given back.
-            }
-        }
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<LargeArray<uint64_t>> m_spare;
+// What the reader's work on the blocks takes and gives back: the offsets of each block's matches and
+// the runs joined in memory of their own (a line of megabytes, several times in a file).
+struct AheadBuffers {
+    SpareBuffers<LargeArray<uint64_t>> offsets{ReadAhead::kBlocks};
+    SpareBuffers<LargeArray<char>> runs{ReadAhead::kBlocks};
 };
 
 // Searches part, a block read ahead. The places of its matches without context are worked out by
@@ -159,9 +133,9 @@ private:
 // run; lineEnds, marked by the reader, serve the places with context, placed here. A part joined in memory of its own
 // (the start of joined) is handed to that work with joined, which the caller gives up: the caller goes on with the
 // bytes after the part in memory of their own.
-void SearchAheadBlock(ReadAhead& ahead, OffsetLists& offsetLists, std::string_view part, uint64_t partStart,
-                      std::string* joined, const IndexedLineEnds& lineEnds, const std::string& pattern, MatchList& list,
-                      const ByteSource& source, MatchPlaces* places) {
+void SearchAheadBlock(ReadAhead& ahead, AheadBuffers& buffers, std::string_view part, uint64_t partStart,
+                      LargeArray<char>* joined, const IndexedLineEnds& lineEnds, const std::string& pattern,
+                      MatchList& list, const ByteSource& source, MatchPlaces* places) {
     if (places == nullptr || places->WithContext()) {
         if (places != nullptr) {
             ahead.WaitForWork();
@@ -171,46 +145,53 @@ void SearchAheadBlock(ReadAhead& ahead, OffsetLists& offsetLists, std::string_vi
     }
     const size_t first = list.Size();
     SearchBlock(part, partStart, pattern, list, source, nullptr);
-    LargeArray<uint64_t> offsets = offsetLists.Take();
+    LargeArray<uint64_t> offsets = buffers.offsets.Take();
     offsets.Resize(list.Size() - first);
     uint64_t* next = offsets.Data();
     list.ForEachPlacedIn(first, list.Size(), [&next](std::string_view, uint64_t offset) { *next++ = offset; });
     const bool apart = joined != nullptr;
-    std::string kept = apart ? std::move(*joined) : std::string();
+    LargeArray<char> kept = apart ? std::move(*joined) : LargeArray<char>();
     ahead.AfterSearch(
-        [places, &offsetLists, part, partStart, offsets = std::move(offsets), apart, kept = std::move(kept)]() mutable {
-            const std::string_view text = apart ? std::string_view(kept).substr(0, part.size()) : part;
+        [places, &buffers, part, partStart, offsets = std::move(offsets), apart, kept = std::move(kept)]() mutable {
+            const std::string_view text = apart ? std::string_view(kept.Data(), part.size()) : part;
             places->RecordOffsets(text, partStart, std::span<const uint64_t>(offsets.Data(), offsets.Size()));
-            offsetLists.GiveBack(std::move(offsets));
+            buffers.offsets.GiveBack(std::move(offsets));
+            if (apart) {
+                buffers.runs.GiveBack(std::move(kept));
+            }
         });
 }
 
 // The search of a source read by a thread of its own (ReadAhead), block for block as below: the
-// bytes after a block's last cut go before the next block, into the room left there.
-void SearchReadAhead(ReadAhead& ahead, OffsetLists& offsetLists, ByteSource& source, const std::string& pattern,
+// bytes after a block's last cut go before the next block, into the room left there. Those bytes and
+// the runs longer than that room are kept in buffers that live from block to block.
+void SearchReadAhead(ReadAhead& ahead, AheadBuffers& buffers, ByteSource& source, const std::string& pattern,
                      MatchList& list, MatchPlaces* places, uint64_t sourceStart, bool linesOnly, size_t room) {
     std::optional<std::array<bool, 256>> outside;
-    std::string carried;
+    LargeArray<char> carried;
+    LargeArray<char> rest;
     uint64_t blockStart = sourceStart;
     for (;;) {
         const ReadAhead::Block block = ahead.Next();
         std::string_view text;
-        const bool joinedApart = carried.size() > room;
+        const bool joinedApart = carried.Size() > room;
         // The reader marked the line ends of the block's own bytes, which follow the carried ones.
         IndexedLineEnds lineEnds;
         if (!joinedApart) {
-            char* begin = block.data - carried.size();
-            std::memcpy(begin, carried.data(), carried.size());
-            text = std::string_view(begin, carried.size() + block.size);
-            lineEnds = {block.lineEnds, blockStart + carried.size()};
+            char* begin = block.data - carried.Size();
+            if (carried.Size() > 0) {
+                std::memcpy(begin, carried.Data(), carried.Size());
+            }
+            text = std::string_view(begin, carried.Size() + block.size);
+            lineEnds = {block.lineEnds, blockStart + carried.Size()};
         } else {
-            carried.append(block.data, block.size);
-            text = carried;
+            carried.Append(block.data, block.size);
+            text = std::string_view(carried.Data(), carried.Size());
         }
         if (block.last) {
             if (!text.empty()) {
-                SearchAheadBlock(ahead, offsetLists, text, blockStart, joinedApart ? &carried : nullptr, lineEnds,
-                                 pattern, list, source, places);
+                SearchAheadBlock(ahead, buffers, text, blockStart, joinedApart ? &carried : nullptr, lineEnds, pattern,
+                                 list, source, places);
             }
             ahead.Finish();
             return;
@@ -218,13 +199,20 @@ void SearchReadAhead(ReadAhead& ahead, OffsetLists& offsetLists, ByteSource& sou
         const size_t end = BlockEnd(text.data(), text.size() - block.size, text.size(), pattern, outside, linesOnly);
         if (end > 0) {
             // The cut lies among the block's own bytes: fewer than a block follow it.
-            std::string rest(text.substr(end));
-            SearchAheadBlock(ahead, offsetLists, text.substr(0, end), blockStart, joinedApart ? &carried : nullptr,
+            rest.Clear();
+            rest.Append(text.data() + end, text.size() - end);
+            SearchAheadBlock(ahead, buffers, text.substr(0, end), blockStart, joinedApart ? &carried : nullptr,
                              lineEnds, pattern, list, source, places);
             blockStart += end;
-            carried = std::move(rest);
+            // A run handed to the reader's work took its buffer along: one given back takes its place.
+            if (carried.Data() == nullptr) {
+                carried = buffers.runs.Take();
+            }
+            std::swap(carried, rest);
         } else if (!joinedApart) {
-            carried.assign(text);
+            // text lies in the block's room and the block, not in carried.
+            carried.Clear();
+            carried.Append(text.data(), text.size());
         }  // else a run longer than the room goes on growing in place
     }
 }
@@ -248,7 +236,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
     if (readAhead && source.ExpectedSize() >= kReadAheadLeastBytes &&
         source.ExpectedSize() / kReadAheadLeastBlocks >= aheadBlock) {
         const size_t room = std::max<size_t>(aheadBlock / kReadAheadRoomShare, 1);
-        OffsetLists offsetLists;  // outlives the reader, whose work gives lists back to it
+        AheadBuffers buffers;  // outlives the reader, whose work gives buffers back to it
         std::optional<ReadAhead> ahead;
         try {
             ahead.emplace(source, aheadBlock, room, places != nullptr && places->WithContext());
@@ -256,7 +244,7 @@ void ExtractSourceMatchesUnguarded(ByteSource& source, const std::string& patter
             // No thread to spare: the source is read by this one, as a smaller one is.
         }
         if (ahead) {
-            SearchReadAhead(*ahead, offsetLists, source, pattern, list, places, sourceStart,
+            SearchReadAhead(*ahead, buffers, source, pattern, list, places, sourceStart,
                             places != nullptr && places->WithContext(), room);
             return;
         }

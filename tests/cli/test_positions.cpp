@@ -52,18 +52,21 @@ std::string ManyMatchesText() {
     return text;
 }
 
-// A file large enough to be read by a thread of its own, with a run of matches longer than one of
-// its blocks: the run holds no byte that could end a block, so it is joined in memory of its own.
-std::string RunLongerThanABlockText() {
+// A file large enough to be read by a thread of its own, with runs of matches longer than the room
+// before a block and longer than a block: such a run holds no byte that could end a block, so it is
+// joined in memory of its own, and each run after the first reuses the memory of one before it.
+std::string RunsLongerThanABlockText() {
     std::string text;
     for (size_t line = 0; text.size() < (size_t{4} << 20); ++line) {
         text += std::string(line % 50, '.') + "ab .. ab\n";
     }
-    for (size_t part = 0; part < (size_t{5} << 20) / 2 / 9; ++part) {
-        text += "aaaaaaaab";
-    }
-    for (size_t line = 0; text.size() < (size_t{10} << 20); ++line) {
-        text += std::string(line % 30, '.') + "\r\nab\n";
+    for (const size_t runBytes : {size_t{5} << 20, size_t{200} << 10, size_t{2} << 20, size_t{3} << 20}) {
+        for (size_t part = 0; part < runBytes / 9; ++part) {
+            text += "aaaaaaaab";
+        }
+        for (size_t line = 0; line < 20000; ++line) {
+            text += std::string(line % 30, '.') + "\r\nab\n";
+        }
     }
     return text;
 }
@@ -108,7 +111,7 @@ TEST(MatchPositions, AgreeWithAByteLevelReference) {
         {"a custom text across a line end", "x a\nb a\nb\n\na\nb", "a\nb"},
         {"long lines", std::string(5000, 'q') + "ab\n" + std::string(70000, 'r') + "ab", "ab"},
         {"150,000 matches on 65,455 lines", ManyMatchesText(), "ab"},
-        {"a run of matches longer than a block read ahead", RunLongerThanABlockText(), "ab"},
+        {"runs of matches longer than a block read ahead", RunsLongerThanABlockText(), "ab"},
     };
     const TempDir dir;
     for (const auto& test : cases) {
