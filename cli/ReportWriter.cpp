@@ -67,7 +67,7 @@ std::string CannotWrite(const std::optional<std::string>& file, int errorNumber)
 ReportWriter::ReportWriter(ReportFormat format, const ReportOptions& options,
                            const std::optional<std::string>& outputFile, std::function<void()> beforeWrite)
     : m_printer(MakeReportPrinter(format, options)),
-      m_spill([this](std::string&) { FlushWhenFull(); }),
+      m_spill([this](std::string& text) { Spill(text); }),
       m_outputFile(outputFile),
       m_beforeWrite(std::move(beforeWrite)),
       m_escapeForTerminal(!outputFile && isatty(STDOUT_FILENO) == 1) {
@@ -150,6 +150,16 @@ void ReportWriter::AddText(std::string_view text) {
     FlushWhenFull();
 }
 
+void ReportWriter::Spill(std::string& text) {
+    if (&text == &m_buffer) {
+        FlushWhenFull();
+        return;
+    }
+    // A part of a row made apart from the buffer follows the buffer out, handed over as it is.
+    Flush();
+    HandOut(text);
+}
+
 void ReportWriter::FlushWhenFull() {
     if (m_buffer.size() >= kFlushSize) {
         Flush();
@@ -157,11 +167,15 @@ void ReportWriter::FlushWhenFull() {
 }
 
 void ReportWriter::Flush() {
+    HandOut(m_buffer);
+}
+
+void ReportWriter::HandOut(std::string& text) {
     if (m_behind) {
-        m_behind->Hand(m_buffer);
+        m_behind->Hand(text);
     } else {
-        Write(m_buffer);
-        m_buffer.clear();
+        Write(text);
+        text.clear();
     }
     ++m_flushes;
 }

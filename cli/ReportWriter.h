@@ -54,14 +54,17 @@ public:
     std::vector<FileIdentity> OwnFiles() const;
 
 private:
+    void Spill(std::string& text);
     void FlushWhenFull();
     void Flush();
+    // Writes text out (on the thread behind, which takes its bytes) and leaves it empty.
+    void HandOut(std::string& text);
     void WaitForWrites();
     void Write(std::string_view bytes);
     std::string TemporaryPath() const { return m_file ? m_file->TemporaryPath() : std::string(); }
 
     std::unique_ptr<ReportPrinter> m_printer;
-    SpillFn m_spill;  // empties the buffer into the output whenever a block is full
+    SpillFn m_spill;  // empties the buffer into the output whenever a block is full, and hands parts made apart out
     std::optional<std::string> m_outputFile;
     std::optional<ReplacingFile> m_file;
     std::function<void()> m_beforeWrite;

@@ -14,8 +14,10 @@ namespace velmora {
 
 // Called with the text built so far after each match of a row (and each line of a report's end), so
 // that a caller writing a report piece by piece can empty it: a row of millions of matches is then
-// never held whole.
-using SpillFn = std::function<void(std::string& out)>;
+// never held whole. Called with a text other than the report's own (a part of a row made apart, on
+// another thread), it puts that text out whole after the report's, and may take its bytes, leaving
+// it empty: the part is then handed over rather than copied into the report.
+using SpillFn = std::function<void(std::string& text)>;
 
 // Writes one report: its start, then each row as it comes, then its end, each appended to out.
 class ReportPrinter {

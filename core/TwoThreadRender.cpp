@@ -30,17 +30,27 @@ public:
     RangeHelper(const RangeHelper&) = delete;
     RangeHelper& operator=(const RangeHelper&) = delete;
 
-    // Appends the next range the helper rendered to out, once it is there.
-    void AppendNext(std::string& out) {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_full; });
-        if (m_failure) {
-            std::rethrow_exception(m_failure);
+    // Puts the next range the helper rendered after out, once it is there: handed to spill where
+    // there is one, which saves copying it into out, else appended to out. The buffer is the
+    // caller's until it is given back.
+    void AppendNext(std::string& out, const SpillFn& spill) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_full; });
+            if (m_failure) {
+                std::rethrow_exception(m_failure);
+            }
         }
-        out += m_buffer;
+        if (spill) {
+            spill(m_buffer);
+        } else {
+            out += m_buffer;
+        }
         m_buffer.clear();
-        m_full = false;
-        lock.unlock();
+        {
+            const std::lock_guard lock(m_mutex);
+            m_full = false;
+        }
         m_changed.notify_all();
     }
 
@@ -104,10 +114,7 @@ void RenderOnTwoThreads(std::size_t count, std::size_t rangeItems, const RangeRe
     for (std::size_t first = 0; first < count; first += 2 * rangeItems) {
         render(first, std::min(first + rangeItems, count), out, spill);
         if (first + rangeItems < count) {
-            helper->AppendNext(out);
-            if (spill) {
-                spill(out);
-            }
+            helper->AppendNext(out, spill);
         }
     }
 }

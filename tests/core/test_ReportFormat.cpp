@@ -116,8 +116,13 @@ TEST(TwoThreadRender, GivesTheTextOfOneThreadAndItsFailures) {
             RenderNumbers(0, count, expected, {});
             std::string written;
             std::string out;
-            RenderOnTwoThreads(count, range, RenderNumbers, out, [&written](std::string& text) {
-                if (text.size() >= 4096) {
+            // As a report's spill does: the text so far out when it is large, a part made apart after it.
+            RenderOnTwoThreads(count, range, RenderNumbers, out, [&written, &out](std::string& text) {
+                if (&text != &out) {
+                    written += out + text;
+                    out.clear();
+                    text.clear();
+                } else if (text.size() >= 4096) {
                     written += text;
                     text.clear();
                 }
