@@ -39,14 +39,15 @@ void NotEnoughMemory(const std::string& caption, std::string& failure) noexcept 
     }
 }
 
-// What a finished row holds in memory.
+// What a finished row takes in memory: its lists with their room, a list of some size in whole huge
+// pages, so that the budget holds for the memory itself.
 size_t RowBytes(const ResultRow& row) {
-    size_t bytes = sizeof(ResultRow) + row.path.size();
+    size_t bytes = sizeof(ResultRow) + row.path.capacity();
     if (row.matches) {
-        bytes += row.matches->HeldBytes();
+        bytes += row.matches->Footprint();
     }
     if (row.places) {
-        bytes += row.places->HeldBytes();
+        bytes += row.places->Footprint();
     }
     return bytes;
 }

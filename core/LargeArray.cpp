@@ -12,14 +12,21 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Below this an array stays on the heap, where its memory is reused from file to file; from it on,
-// its mapping (whole huge pages) holds at most twice what it asked for.
-constexpr std::size_t kMappedBytes = kHugePage / 2;
+// it is mapped on its own in whole huge pages. On the virtual machines this program is measured on,
+// the first touch of a fresh 4 KiB page costs a fault of about 8 microseconds and of a huge page
+// about 150: an array that grew through the heap to 1 MiB paid over 200 faults (and the search of a
+// large file in parts paid that for each part's lists), one mapped from 128 KiB on pays one.
+constexpr std::size_t kMappedBytes = std::size_t{128} << 10;
 
 std::size_t MappedSize(std::size_t bytes) {
     return (bytes + kHugePage - 1) / kHugePage * kHugePage;
 }
 
 }  // namespace
+
+std::size_t Footprint(std::size_t bytes) {
+    return bytes < kMappedBytes ? bytes : MappedSize(bytes);
+}
 
 void* Allocate(std::size_t bytes) {
     if (bytes < kMappedBytes) {

@@ -24,6 +24,8 @@ void Release(void* block, std::size_t bytes) noexcept;
 // A mapped block is moved by the system's page tables, without copying or touching its pages.
 // Throws std::bad_alloc, and block stays as it was, when there is no room.
 void* Reallocate(void* block, std::size_t oldBytes, std::size_t newBytes, std::size_t keptBytes);
+// The memory that room for bytes takes: a mapped block takes whole huge pages.
+std::size_t Footprint(std::size_t bytes);
 
 }  // namespace large_memory
 
@@ -49,6 +51,8 @@ public:
     T* Data() { return m_data; }
     const T* Data() const { return m_data; }
     std::size_t Size() const { return m_size; }
+    // The memory the array takes, room for values not yet appended included.
+    std::size_t Footprint() const { return m_capacity == 0 ? 0 : large_memory::Footprint(m_capacity * sizeof(T)); }
     T& operator[](std::size_t index) { return m_data[index]; }
     const T& operator[](std::size_t index) const { return m_data[index]; }
 

@@ -102,6 +102,15 @@ public:
         }
         return held;
     }
+    // The memory the list takes, room not yet filled included: what it costs to keep it.
+    std::size_t Footprint() const {
+        std::size_t taken = m_more.capacity() * sizeof(Segment);
+        for (std::size_t segment = 0; segment < SegmentCount(); ++segment) {
+            const Segment& matches = SegmentAt(segment);
+            taken += matches.bytes.Footprint() + matches.ends.Footprint() + matches.offsets.Footprint();
+        }
+        return taken;
+    }
 
     // Calls visit(text) for every match in order: the quickest way through millions of them.
     template <class Visit>

@@ -127,6 +127,8 @@ public:
 
     // Memory held for the places and contexts.
     std::size_t HeldBytes() const { return m_places.HeldBytes() + m_before.HeldBytes() + m_after.HeldBytes(); }
+    // The memory taken, room not yet filled included.
+    std::size_t Footprint() const { return m_places.Footprint() + m_before.Footprint() + m_after.Footprint(); }
 
 private:
     bool m_withContext;

@@ -38,6 +38,8 @@ public:
     std::size_t Size() const { return m_low.Size(); }
     // Memory held for the numbers themselves.
     std::size_t HeldBytes() const { return m_low.Size() * sizeof(uint32_t) + m_runs.size() * sizeof(Run); }
+    // The memory taken, room for numbers not yet appended included.
+    std::size_t Footprint() const { return m_low.Footprint() + m_runs.capacity() * sizeof(Run); }
 
     uint64_t operator[](std::size_t index) const { return uint64_t{HighAt(index)} << 32 | m_low[index]; }
 

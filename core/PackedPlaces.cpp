@@ -31,4 +31,8 @@ std::size_t PackedPlaces::HeldBytes() const {
            m_checkpoints.size() * sizeof(Checkpoint);
 }
 
+std::size_t PackedPlaces::Footprint() const {
+    return m_words.Footprint() + m_whole.Footprint() + m_checkpoints.capacity() * sizeof(Checkpoint);
+}
+
 }  // namespace velmora

@@ -41,6 +41,8 @@ public:
     // In time proportional to the distance from the last checkpoint (at most kCheckpointEvery).
     LinePlace operator[](std::size_t index) const;
     std::size_t HeldBytes() const;
+    // The memory taken, room not yet filled included.
+    std::size_t Footprint() const;
 
     // Reads the places in order from the one at first on, each in constant time once there.
     class Reader {

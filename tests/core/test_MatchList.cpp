@@ -94,5 +94,33 @@ TEST(MatchList, LargeListsKeepEveryMatch) {
     EXPECT_TRUE(copy == list);
 }
 
+// What a list costs to keep counts its room as the memory holds it: a short list about its bytes, a
+// long one in whole huge pages, so that a budget of finished rows is a budget of memory.
+TEST(MatchList, FootprintCountsTheMemoryTaken) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    const struct {
+        int matches;
+        size_t least;
+        size_t most;
+    } cases[] = {
+        {0, 0, 0},
+        {10, 10 * 9, 4096},
+        {300000, 300000 * 9, 3 * 4 * kHugePage},
+    };
+    for (const auto& test : cases) {
+        MatchList list;
+        for (int i = 0; i < test.matches; ++i) {
+            list.Append("a match", static_cast<uint64_t>(i));
+        }
+        SCOPED_TRACE(test.matches);
+        EXPECT_GE(list.Footprint(), list.HeldBytes());
+        EXPECT_GE(list.Footprint(), test.least);
+        EXPECT_LE(list.Footprint(), test.most);
+        if (list.HeldBytes() >= kHugePage) {
+            EXPECT_EQ(list.Footprint() % kHugePage, 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
