@@ -1,5 +1,6 @@
 #include "core/ReadAhead.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -10,9 +11,11 @@ ReadAhead::ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t roo
       m_blockBytes(blockBytes),
       m_room(room),
       m_indexLineEnds(indexLineEnds && LineEndIndex::Usable()),
+      m_shareReading(true && source.ReadsAnywhere()),
       m_slots(kBlocks) {
-    for (Slot& slot : m_slots) {
-        slot.bytes.Resize(room + blockBytes);
+    for (std::size_t slot = 0; slot < kBlocks; ++slot) {
+        m_slots[slot].bytes.Resize(room + blockBytes);
+        m_slots[slot].block = slot;
     }
     m_reader = std::thread([this] { ReadAll(); });
 }
@@ -54,15 +57,53 @@ bool ReadAhead::RunWork(std::unique_lock<std::mutex>& lock) {
     return true;
 }
 
-// The slots are filled in turn; a slot is read into without the lock, since the caller touches it
-// only once it is marked full. Work comes first: a block it reads waits for it.
+// Whether the next block may be read: its slot is given back, and no work waits on it. Called with
+// the lock held.
+bool ReadAhead::Claimable() const {
+    if (m_nextBlock > m_lastBlock) {
+        return false;
+    }
+    const Slot& slot = m_slots[m_nextBlock % kBlocks];
+    return slot.block == m_nextBlock && !slot.full && slot.works == 0;
+}
+
+// Reads the next block into its slot, without the lock, which is held on entry and on return: no
+// one else touches a slot that is being read, as it is neither full nor the next to be read.
+void ReadAhead::ReadClaimed(std::unique_lock<std::mutex>& lock) {
+    const std::size_t block = m_nextBlock++;
+    Slot& slot = m_slots[block % kBlocks];
+    lock.unlock();
+    ReadBlock(slot, block);
+    lock.lock();
+    slot.full = true;
+    if (slot.last) {
+        m_lastBlock = std::min(m_lastBlock, block);
+    }
+    m_changed.notify_all();
+}
+
+void ReadAhead::ReadBlock(Slot& slot, std::size_t block) {
+    try {
+        char* data = slot.bytes.Data() + m_room;
+        slot.size = m_shareReading ? m_source.ReadAfter(block * m_blockBytes, data, m_blockBytes)
+                                   : m_source.Read(data, m_blockBytes);
+        slot.last = slot.size < m_blockBytes;
+        if (m_indexLineEnds) {
+            slot.lineEnds.Build(data, slot.size);
+        }
+    } catch (...) {
+        slot.failure = std::current_exception();
+        slot.last = true;
+    }
+}
+
+// Reads the blocks in turn, each once its slot is given back, unless the caller took it first. Work
+// comes first: a block it reads waits for it.
 void ReadAhead::ReadAll() {
-    std::size_t next = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        Slot& slot = m_slots[next];
         m_changed.wait(lock, [&] {
-            return m_stop || !m_works.empty() || (m_readAll ? m_finishing : !slot.full && slot.works == 0);
+            return m_stop || !m_works.empty() || (m_nextBlock > m_lastBlock ? m_finishing : Claimable());
         });
         if (m_stop) {
             return;
@@ -70,25 +111,10 @@ void ReadAhead::ReadAll() {
         if (RunWork(lock)) {
             continue;
         }
-        if (m_readAll) {
+        if (m_nextBlock > m_lastBlock) {
             return;  // finishing, with no work left
         }
-        lock.unlock();
-        try {
-            slot.size = m_source.Read(slot.bytes.Data() + m_room, m_blockBytes);
-            slot.last = slot.size < m_blockBytes;
-            if (m_indexLineEnds) {
-                slot.lineEnds.Build(slot.bytes.Data() + m_room, slot.size);
-            }
-        } catch (...) {
-            slot.failure = std::current_exception();
-            slot.last = true;
-        }
-        lock.lock();
-        slot.full = true;
-        m_readAll = slot.last;
-        m_changed.notify_all();
-        next = (next + 1) % kBlocks;
+        ReadClaimed(lock);
     }
 }
 
@@ -114,28 +140,43 @@ void ReadAhead::WaitForWork() {
     ThrowWorkFailure();
 }
 
+// Gives the slot held back, for the block kBlocks further on. Called with the lock held.
+void ReadAhead::GiveBack() {
+    if (m_holding) {
+        Slot& held = m_slots[(m_taken + kBlocks - 1) % kBlocks];
+        held.full = false;
+        held.block += kBlocks;
+        m_holding = false;
+    }
+}
+
 void ReadAhead::Finish() {
     {
         const std::lock_guard lock(m_mutex);
         m_finishing = true;
-        if (m_holding) {
-            m_slots[(m_taken + kBlocks - 1) % kBlocks].full = false;
-            m_holding = false;
-        }
+        GiveBack();
     }
     m_changed.notify_all();
     WaitForWork();
 }
 
+// Where the source reads anywhere and the reader is behind, the caller reads the next block not yet
+// taken on (the one it waits for, or one further on) rather than sit idle: copying the bytes out of
+// the system's cache is what the reader spends its time on, and the search of most patterns is the
+// quicker of the two. A block the caller read itself is then searched while it is in its cache.
 ReadAhead::Block ReadAhead::Next() {
     Slot& slot = m_slots[m_taken];
     {
         std::unique_lock lock(m_mutex);
-        if (m_holding) {
-            m_slots[(m_taken + kBlocks - 1) % kBlocks].full = false;
-        }
+        GiveBack();
         m_changed.notify_all();
-        m_changed.wait(lock, [&] { return slot.full || m_workFailure; });
+        for (;;) {
+            m_changed.wait(lock, [&] { return slot.full || m_workFailure || (m_shareReading && Claimable()); });
+            if (slot.full || m_workFailure) {
+                break;
+            }
+            ReadClaimed(lock);
+        }
         ThrowWorkFailure();
     }
     m_holding = true;

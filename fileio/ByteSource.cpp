@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <stdexcept>
 
 #include "fileio/AppError.h"
 #include "fileio/LongPath.h"
@@ -90,8 +91,19 @@ size_t FileSource::Read(char* buffer, size_t size) {
     return done;
 }
 
+size_t FileSource::ReadAfter(size_t distance, char* buffer, size_t size) const {
+    if (distance >= m_unread) {
+        return 0;
+    }
+    return ReadAt(m_offset + distance, buffer, std::min(size, m_unread - distance));
+}
+
 std::string FileSource::Name() const {
     return FullPath(m_path);
+}
+
+size_t ByteSource::ReadAfter(size_t, char*, size_t) const {
+    throw std::logic_error("a stream is read in order");
 }
 
 std::string ReadAll(ByteSource& source) {

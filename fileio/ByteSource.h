@@ -34,6 +34,14 @@ public:
 
     // What the source is called in a message: a file's full path.
     virtual std::string Name() const = 0;
+
+    // Whether ReadAfter may be called: the source's bytes can be read at any distance ahead, from
+    // several threads at once (a file can, a stream cannot).
+    virtual bool ReadsAnywhere() const { return false; }
+    // Fills buffer with up to size bytes that lie distance bytes beyond what Read has handed out,
+    // without moving on: fewer than size only where the bytes end. Only where ReadsAnywhere; safe
+    // from several threads. Throws AppError naming the source when they cannot be read.
+    virtual size_t ReadAfter(size_t distance, char* buffer, size_t size) const;
 };
 
 // Opens a regular file read-only and tells its reported size. Throws AppError "Cannot open file ..."
@@ -56,6 +64,8 @@ public:
     size_t Read(char* buffer, size_t size) override;
     size_t ExpectedSize() const override { return m_size; }
     std::string Name() const override;
+    bool ReadsAnywhere() const override { return true; }
+    size_t ReadAfter(size_t distance, char* buffer, size_t size) const override;
 
     // Reads up to size bytes at offset, fewer only where the file ends, without moving on.
     size_t ReadAt(size_t offset, char* buffer, size_t size) const;
