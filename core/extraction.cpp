@@ -353,6 +353,11 @@ std::vector<size_t> PartStarts(const FileSource& file, size_t threads, const std
     return starts;
 }
 
+// A part is read in blocks this many times the given size: a part runs for megabytes, and each read
+// is a system call, dear on a virtual machine, while a block of 256 KiB still stays in the
+// processor's cache for its search (the parts of the big file's http search in 0.91 of the time).
+constexpr size_t kPartBlockFactor = 4;
+
 // Each part counts its lines as if it began a text; the join makes them count from the file's start.
 void ExtractPartedMatches(const FileSource& file, const std::string& pattern, MatchList& list, size_t blockBytes,
                           PartRunner& runner, MatchPlaces* places) {
@@ -368,7 +373,7 @@ void ExtractPartedMatches(const FileSource& file, const std::string& pattern, Ma
     runner.RunParts(starts.size(), [&](size_t part) {
         try {
             FileSource bytes = file.Part(starts[part], part + 1 < starts.size() ? starts[part + 1] : SIZE_MAX);
-            ExtractSourceMatches(bytes, pattern, lists[part], blockBytes,
+            ExtractSourceMatches(bytes, pattern, lists[part], blockBytes * kPartBlockFactor,
                                  places != nullptr ? &partPlaces[part] : nullptr, starts[part]);
         } catch (...) {
             failures[part] = std::current_exception();
