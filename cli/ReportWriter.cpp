@@ -156,7 +156,9 @@ void ReportWriter::Spill(std::string& text) {
         return;
     }
     // A part of a row made apart from the buffer follows the buffer out, handed over as it is.
-    Flush();
+    if (!m_buffer.empty()) {
+        Flush();
+    }
     HandOut(text);
 }
 

@@ -64,7 +64,8 @@ private:
     std::string TemporaryPath() const { return m_file ? m_file->TemporaryPath() : std::string(); }
 
     std::unique_ptr<ReportPrinter> m_printer;
-    SpillFn m_spill;  // empties the buffer into the output whenever a block is full, and hands parts made apart out
+    // Empties the buffer into the output whenever a block is full, and hands parts made apart out.
+    SpillFn m_spill;
     std::optional<std::string> m_outputFile;
     std::optional<ReplacingFile> m_file;
     std::function<void()> m_beforeWrite;

@@ -125,9 +125,7 @@ public:
     // from the start of the whole text.
     void AppendPart(const MatchPlaces& part);
 
-    // Memory held for the places and contexts.
-    std::size_t HeldBytes() const { return m_places.HeldBytes() + m_before.HeldBytes() + m_after.HeldBytes(); }
-    // The memory taken, room not yet filled included.
+    // The memory the places and contexts take, room not yet filled included.
     std::size_t Footprint() const { return m_places.Footprint() + m_before.Footprint() + m_after.Footprint(); }
 
 private:

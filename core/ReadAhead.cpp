@@ -11,7 +11,7 @@ ReadAhead::ReadAhead(ByteSource& source, std::size_t blockBytes, std::size_t roo
       m_blockBytes(blockBytes),
       m_room(room),
       m_indexLineEnds(indexLineEnds && LineEndIndex::Usable()),
-      m_shareReading(true && source.ReadsAnywhere()),
+      m_shareReading(source.ReadsAnywhere()),
       m_slots(kBlocks) {
     for (std::size_t slot = 0; slot < kBlocks; ++slot) {
         m_slots[slot].bytes.Resize(room + blockBytes);

@@ -1,7 +1,8 @@
 // Renders the report text of a row of millions of matches on two threads: the calling thread
 // renders every other range of matches straight into the report, a helper thread the ranges between
-// into a buffer of its own, which the calling thread hands to the spill (or appends) in turn. Where a second core is
-// free, such a row's text is ready in about half the time, and the report keeps its order.
+// into a buffer of its own, which the calling thread hands to the spill (or appends) in turn. Where a
+// second core is free, such a row's text is ready in about half the time, and the report keeps its
+// order.
 #pragma once
 
 #include <cstddef>

@@ -130,9 +130,9 @@ struct AheadBuffers {
 
 // Searches part, a block read ahead. The places of its matches without context are worked out by
 // the reader, which is idle while the search is the slower and holds the block until that work has
-// run; lineEnds, marked by the reader, serve the places with context, placed here. A part joined in memory of its own
-// (the start of joined) is handed to that work with joined, which the caller gives up: the caller goes on with the
-// bytes after the part in memory of their own.
+// run; lineEnds, marked when the block was read, serve the places with context, placed here. A part
+// joined in memory of its own (the start of joined) is handed to that work with joined, which the
+// caller gives up: the caller goes on with the bytes after the part in memory of their own.
 void SearchAheadBlock(ReadAhead& ahead, AheadBuffers& buffers, std::string_view part, uint64_t partStart,
                       LargeArray<char>* joined, const IndexedLineEnds& lineEnds, const std::string& pattern,
                       MatchList& list, const ByteSource& source, MatchPlaces* places) {

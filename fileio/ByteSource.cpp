@@ -85,7 +85,7 @@ size_t FileSource::ReadAt(size_t offset, char* buffer, size_t size) const {
 }
 
 size_t FileSource::Read(char* buffer, size_t size) {
-    const size_t done = ReadAt(m_offset, buffer, std::min(size, m_unread));
+    const size_t done = ReadAfter(0, buffer, size);
     m_offset += done;
     m_unread -= done;
     return done;

@@ -116,18 +116,23 @@ TEST(TwoThreadRender, GivesTheTextOfOneThreadAndItsFailures) {
             RenderNumbers(0, count, expected, {});
             std::string written;
             std::string out;
+            size_t handedOver = 0;
             // As a report's spill does: the text so far out when it is large, a part made apart after it.
-            RenderOnTwoThreads(count, range, RenderNumbers, out, [&written, &out](std::string& text) {
+            RenderOnTwoThreads(count, range, RenderNumbers, out, [&written, &out, &handedOver](std::string& text) {
                 if (&text != &out) {
                     written += out + text;
                     out.clear();
                     text.clear();
+                    ++handedOver;
                 } else if (text.size() >= 4096) {
                     written += text;
                     text.clear();
                 }
             });
             EXPECT_TRUE(written + out == expected) << count << " in ranges of " << range;
+            // The helper's ranges reach the spill as they are, not copied into out.
+            const bool twoThreads = count >= kTwoThreadRenderLeastItems && count > range;
+            EXPECT_EQ(handedOver > 0, twoThreads) << count << " in ranges of " << range;
         }
     }
     const size_t count = kTwoThreadRenderLeastItems + 10;
